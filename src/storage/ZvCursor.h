@@ -14,6 +14,7 @@
 
 #include "DBTypes.h"
 #include "Types.h"
+#include "ZvCursorOwner.h"
 #include "ZvIndexDef.h"
 #include "ZvShared.h"
 #include "ZvUtils.h"
@@ -31,6 +32,9 @@ enum TzvGetOpt { zvLock, zvFilter, zvCheck, zvTry };
 using TzvGetOpts = Set<TzvGetOpt, 8>;
 enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TnFindOption { fnExact, fnNext, fnPrior };
+
+class TzvShareContext;
+class TzvNewIndexs;
 
 constexpr Integer kzvLastRecNo = static_cast<Integer>(0x80000001);
 
@@ -116,6 +120,20 @@ class TzvCursor : public IzvCursor {
   Integer LockedRecNo() const override { return FLockRec; }
   TzvIndexDef* ActiveIndex() const override { return FActiveIndex; }
 
+  // ---- transaction join and owner (navigation unit) ----
+  // The share context of the file: see the join rules in ZvCursor.cpp.
+  TzvShareContext* InContext(bool Capture, bool Commit);
+
+  // ---- ranges, filters, lists and bookmarks (ZvCursor_Ranges.cpp) ----
+
+  // ---- record changes (ZvCursor_Changes.cpp) ----
+
+  // ---- rebuild, reclaim and whole-table operations (ZvCursor_Rebuild.cpp) ----
+
+  // ---- temporary memory indexes (ZvCursor_MemIndex.cpp) ----
+
+  IzvCursorOwner* FOwner = nullptr;        // nil for a bare cursor
+  IzvCursorDatabase* FDatabase = nullptr;  // the owner's database, nil when none
   TzvShared* FShared;
   TzvPosition FPosition;
   bool FFirstBOF = false;
@@ -129,6 +147,11 @@ class TzvCursor : public IzvCursor {
   Integer FStartRecNo = 1, FEndRecNo = 2147483647;
   TzvRecordStates FIncludeAll{zvInUse};
   Integer FLockRec = 0;
+  TzvContext* FContext = nullptr;          // nil for tables outside transactions
+  TDataSetState FCaptureState = dsInactive;  // the owner's state when it joined; dsInactive: not joined
+  bool FRevised = false;                   // the revision was ticked for the current edit
+  Integer FReindexCount = 0;
+  TzvNewIndexs* FNewIndexs = nullptr;      // an index rebuild set in progress
   IzvCursorKeySets* FKeySets = nullptr;  // not owned: the open transaction's
   std::vector<Byte> FOldKeys, FNewKeys;
   Byte* FCacheBuffer = nullptr;
