@@ -798,3 +798,38 @@ void TAnsiStringList::SetCaseSensitive(bool Value) {
 }
 
 }  // namespace ledgora
+
+namespace ledgora {
+
+void TAnsiStrings::DefineProperties(TFiler& Filer) {
+  bool hasData;
+  if (const TPersistent* ancestor = Filer.Ancestor()) {
+    const auto* list = dynamic_cast<const TAnsiStrings*>(ancestor);
+    hasData = !list || !Equals(*list);
+  } else {
+    hasData = GetCount() > 0;
+  }
+  Filer.DefineProperty(
+      u"Strings",
+      [this](TReader& Reader) {
+        Reader.ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!Reader.EndOfList()) Add(StringToAnsi(Reader.ReadString()));
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+        Reader.ReadListEnd();
+      },
+      [this](TWriter& Writer) {
+        Writer.WriteListBegin();
+        for (Integer i = 0; i < GetCount(); ++i) Writer.WriteString(AnsiToString(Get(i)));
+        Writer.WriteListEnd();
+      },
+      hasData);
+}
+
+}  // namespace ledgora

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Object.h"
+#include "Persistent.h"
 #include "StringList.h"
 #include "Types.h"
 
@@ -28,7 +29,7 @@ class TStream;
 class TEncoding;
 class TAnsiStringsEnumerator;
 
-class TAnsiStrings : public TObject {
+class TAnsiStrings : public TPersistent {
  public:
   TAnsiStrings() = default;
   TAnsiStrings(const TAnsiStrings&) = delete;
@@ -92,6 +93,9 @@ class TAnsiStrings : public TObject {
   virtual void SaveToStream(TStream& Stream, const TEncoding* Encoding = nullptr);
   virtual void SetText(const char* Text);
   // From another 8-bit list: its settings (with their defined bits), strings and objects.
+  // Streaming: one stored property "Strings", a list of the strings as UTF-16 text.
+  void DefineProperties(TFiler& Filer) override;
+  String ClassName() const override { return u"TAnsiStrings"; }
   virtual void Assign(const TAnsiStrings& Source);
   // From a UTF-16 list: separator, quote and delimiter, line break and strict flag, and the
   // strings converted to 8 bits with their objects.

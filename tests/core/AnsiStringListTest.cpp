@@ -380,3 +380,52 @@ TEST(TAnsiStringList, RandomMixAndEnumerator) {
 
 }  // namespace
 }  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST(AnsiStringListStreamingTest, StringsPropertyRoundTripsAndFollowsTheAncestorRule) {
+  TAnsiStringList src;
+  src.Add(AnsiString("caf\xe9"));
+  src.Add(AnsiString("\x80uro"));
+  TMemoryStream m;
+  TWriter(m).WriteProperties(src);
+  m.SetPosition(0);
+  TAnsiStringList dst;
+  dst.Add(AnsiString("old"));
+  TReader(m).ReadProperties(dst);  // the list is cleared first
+  ASSERT_EQ(dst.GetCount(), 2);
+  EXPECT_EQ(dst.Get(0), AnsiString("caf\xe9"));
+  EXPECT_EQ(dst.Get(1), AnsiString("\x80uro"));
+
+  // Written or not: no ancestor and empty; equal to an 8-bit ancestor; an ancestor of
+  // another kind.
+  struct Case {
+    const char* Name;
+    bool Empty;
+    int Ancestor;  // 0 none, 1 equal list, 2 different list, 3 other kind
+    bool Written;
+  } cases[] = {
+      {"empty, no ancestor", true, 0, false},  {"items, no ancestor", false, 0, true},
+      {"equal ancestor", false, 1, false},     {"different ancestor", false, 2, true},
+      {"other kind of ancestor", true, 3, true},
+  };
+  for (const Case& c : cases) {
+    TAnsiStringList l;
+    if (!c.Empty) l.Add(AnsiString("a"));
+    TAnsiStringList equal, different;
+    equal.Add(AnsiString("a"));
+    different.Add(AnsiString("b"));
+    TPersistent other;
+    TMemoryStream out;
+    TWriter w(out);
+    if (c.Ancestor == 1) w.SetAncestor(&equal);
+    if (c.Ancestor == 2) w.SetAncestor(&different);
+    if (c.Ancestor == 3) w.SetAncestor(&other);
+    w.WriteProperties(l);
+    EXPECT_EQ(out.GetSize() > 1, c.Written) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace ledgora
