@@ -39,6 +39,8 @@ namespace ledgora {
 
 class IzvCursor;
 class TzvContext;
+class TzvShareList;
+class TzvAutoMap;
 
 enum TzvContextState : Byte { zvStart, zvAcquire, zvRollback, zvCommit, zvFinish, zvAborted };
 
@@ -106,6 +108,9 @@ class IzvCommitPhases {
   virtual void DropFiles() = 0;             // throw the files' cached writes away
   virtual void CancelTables() = 0;
   virtual void RevertEvents() = 0;
+  // The share contexts and the auto map the cursors capture into; nil without a commit unit.
+  virtual TzvShareList* ShareList() { return nullptr; }
+  virtual TzvAutoMap* AutoMap() { return nullptr; }
 };
 
 using TzvCommitPhasesFactory = std::function<std::unique_ptr<IzvCommitPhases>(TzvContext& Context)>;
@@ -212,6 +217,10 @@ class TzvContext : public TComponent {
   const TzvNowTime& GetNowTime() const { return FNowTime; }
   IzvContextDatabase* GetDatabase() const { return FDatabase; }
   IzvCommitPhases& GetPhases() const { return *FPhases; }
+  TzvShareList* GetShareList() const { return FPhases->ShareList(); }
+  TzvAutoMap* GetAutoMap() const { return FPhases->AutoMap(); }
+  // The database when the context was made without it as owner (the stand-ins of tests).
+  void SetDatabase(IzvContextDatabase* Database) { FDatabase = Database; }
   TFlushMode GetDefFlushMode() const { return FDefFlushMode; }
   void SetDefFlushMode(TFlushMode Value) { FDefFlushMode = Value; }
   Integer GetDefFlushBatch() const { return FDefFlushBatch; }
