@@ -129,6 +129,31 @@ class TzvCursor : public IzvCursor {
   // ---- record changes (ZvCursor_Changes.cpp) ----
 
   // ---- rebuild, reclaim and whole-table operations (ZvCursor_Rebuild.cpp) ----
+  // Whole-table repairs and reshapes, run on the files directly and never inside a
+  // transaction ("Transaction active"). Rebuild, Reclaim, Resize, Empty and Review hold the
+  // whole-table lock and, while they write, the session's write permission; none leaves the
+  // lock held. OnProgress (may be empty) is called with the owner dataset and true.
+  using TProgressEvent = std::function<void(TObject* Sender, bool DidWork)>;
+  // Rebuilds the indexes, the free list and the head's counters from the slots, marking
+  // damaged slots; with Reorder also moves the records into clustering-index order.
+  void Rebuild(TProgressEvent OnProgress, bool Reorder);
+  // Moves the live records together (dropping free and damaged slots) and rebuilds indexes.
+  void Reclaim(TProgressEvent OnProgress);
+  // Applies NewHead: each counter that is not 0x80000000 replaces the data head's; the head is
+  // written and the data file cut or grown to LastRec slots. The caller holds the head lock.
+  void SetHead(const TzvDataHead8& NewHead);
+  // SetHead under the whole-table lock.
+  void Resize(const TzvDataHead8& NewHead);
+  // Removes every record and key; the counters restart at 0.
+  void Empty();
+  // Cuts LastRec back to the slots the file holds.
+  void Review();
+  // Re-reads the heads another process changed; the position is kept.
+  void Resync();
+  // Opens an index rebuild set that the following adds, changes and deletions feed.
+  void CreateNewIndexs();
+  // Writes the open index rebuild set as the table's indexes and frees it.
+  void WriteNewIndexs(TProgressEvent OnProgress);
 
   // ---- temporary memory indexes (ZvCursor_MemIndex.cpp) ----
 

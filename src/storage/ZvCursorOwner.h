@@ -96,6 +96,12 @@ class IzvCursorOwner : public IzvContextTable {
   virtual bool RecordFilter(const Byte* Buffer) { (void)Buffer; return true; }
   // Rebuild's record filter; true without a handler.
   virtual bool OnRebuild() { return true; }
+  // Whether the dataset has a rebuild handler (OnRebuild is asked only then), and whether the
+  // handler changed the active record (the dataset's modified flag).
+  virtual bool HasRebuildHandler() const { return false; }
+  virtual bool Modified() const { return false; }
+  // The data dictionary's clustering index of the table; empty when it names none.
+  virtual String ClusterIndexName() const { return String(); }
   virtual bool RebuildWords() const { return false; }
   // The bulk tree build met a repeated key of a unique index.
   virtual void OnReindex(TzvIndexDef* Index) { (void)Index; }

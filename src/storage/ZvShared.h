@@ -333,6 +333,17 @@ class TzvShared : public IzvFieldDefsOwner {
   void ReadSlot(TCacheMode CacheMode, Integer RecNo, Byte* Buffer);
   Integer ReadMark(TCacheMode CacheMode, Integer RecNo);
   [[noreturn]] void RaiseDamaged(const String& What, Integer Value, Integer At) const;
+
+  // ---- whole-table operations (ZvShared_Whole.cpp) ----
+ public:
+  // Sets the data file to exactly the length that holds LastRec slots: cuts or grows it.
+  void ResizeData(Integer LastRec);
+  // Count slots from RecNo, byte for byte as stored (check word, mark and enciphered fields
+  // untouched), in one read or one write.
+  void ReadSlots(Integer RecNo, Integer Count, Byte* Buffer);
+  void WriteSlots(Integer RecNo, Integer Count, const Byte* Buffer);
+  // Each counter of Head that is not 0x80000000 replaces the data head's.
+  void MergeHead(const TzvDataHead8& Head);
 };
 
 // Lock message helpers.

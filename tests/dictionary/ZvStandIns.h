@@ -80,6 +80,9 @@ class TestTable : public IzvCursorOwner {
   bool Filtering() const override { return static_cast<bool>(FFilter); }
   bool RecordFilter(const Byte* Buffer) override { return !FFilter || FFilter(Buffer); }
   bool OnRebuild() override { return !FRebuildFilter || FRebuildFilter(FActive.data()); }
+  bool HasRebuildHandler() const override { return static_cast<bool>(FRebuildFilter); }
+  bool Modified() const override { return FModified; }
+  String ClusterIndexName() const override { return FClusterIndex; }
   void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte*, TzvDataEvents Events) override {
     FEvents.push_back({Event, RecNo, Events});
   }
@@ -117,6 +120,7 @@ class TestTable : public IzvCursorOwner {
   std::vector<Byte> FActive, FSpare;
   std::function<bool(const Byte*)> FFilter;
   std::function<bool(const Byte*)> FRebuildFilter;
+  String FClusterIndex;  // the dictionary's clustering index; empty: none
   std::function<void(TzvContext&, bool, bool)> FCapture;
   std::vector<Event> FEvents;
   Integer FCommitPosts = 0, FRollbackPosts = 0, FCancels = 0;
