@@ -156,6 +156,42 @@ class TzvCursor : public IzvCursor {
   void WriteNewIndexs(TProgressEvent OnProgress);
 
   // ---- temporary memory indexes (ZvCursor_MemIndex.cpp) ----
+  // A memory index Name over Fields (";"-separated names, private fields of the owner
+  // allowed) joins the table's index list and, unless nixCustom, is filled from the cursor's
+  // records (see the unit). False when a unique index met a repeated key: the index is gone.
+  // "Duplicate index name %s" when the name is taken.
+  bool AddIndex(const String& Name, const String& Fields, const String& DescFields, TIndexOptions Options,
+                TnIndexOptions ExOptions);
+  // Adds the key of Buffer under RecNo to the custom memory index Name; false for any other
+  // index, and when the key is refused.
+  bool AddIndexEntry(const String& Name, const Byte* Buffer, Integer RecNo);
+  // Frees the memory index Name (and its key sets in an open transaction); a stored index is
+  // left alone.
+  void DeleteIndex(const String& Name);
+  // Removes every key of the custom memory index Name; "Transaction active" when this cursor
+  // has joined an open transaction.
+  void EmptyIndex(const String& Name);
+  // BaseName1, BaseName2, ...: the first that names no index of the table.
+  String UniqueIndexName(const String& BaseName) const;
+
+  // The cursor as the owner of the indexes it made: their private key fields are its owner's
+  // private fields. The table file hands them to a cursor using them when this one goes.
+  class TzvIndexLink : public IzvIndexCursor {
+   public:
+    explicit TzvIndexLink(TzvCursor* Cursor) : FCursor(Cursor) {}
+    const TzvFieldDefs* PrivateFieldDefs() const override;
+    Byte* RecordBuffer() override;
+    Integer RecordSize() const override;
+    bool HasCalcFields() const override;
+    bool CalculatingFields() const override;
+    void CalculateFields(Byte* Buffer) override;
+
+   private:
+    TzvCursor* FCursor;
+    std::vector<Byte> FRecord;  // scratch copy for keys made by other cursors
+  };
+  IzvIndexCursor* IndexCursor() override { return &FIndexLink; }
+  TzvIndexLink FIndexLink{this};
 
   IzvCursorOwner* FOwner = nullptr;        // nil for a bare cursor
   IzvCursorDatabase* FDatabase = nullptr;  // the owner's database, nil when none

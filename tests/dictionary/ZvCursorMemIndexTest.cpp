@@ -1,0 +1,424 @@
+// Temporary memory indexes of a cursor over a table written by the creator: building them
+// from the cursor's records with each option, using them as the active index, custom
+// entries, dropping and emptying, names, and keeping them current through the table's key
+// operations.
+#include "ZvCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZvEngineFixture.h"
+#include "ZvIndexKeys.h"
+#include "ZvMemIndex.h"
+#include "ZvStandIns.h"
+#include "uSpinner.h"
+
+namespace ledgora::test {
+namespace {
+
+// Another cursor of the table as the table file sees it: counts the index announcements.
+struct EventSpy : IzvCursor {
+  bool CaptureActive() const override { return false; }
+  Integer PositionRecNo() const override { return 0; }
+  bool EditingRecord() const override { return false; }
+  Integer LockedRecNo() const override { return 0; }
+  void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte*) override {
+    if (Event == zvIndexesUpdated && RecNo == kzvAnyRecNo) ++IndexEvents;
+  }
+  Integer IndexEvents = 0;
+};
+
+using Codes = std::vector<std::string>;
+
+class MemIndexTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    FShared = Open(MakeTable("stock.dat", 13));
+    FShared->AddRef(nullptr);  // the fixture's pointer keeps the table when the cursors go
+    FStored = FShared->FIndexDefs->GetCount();
+  }
+  void TearDown() override {
+    FShared.reset();
+    EngineFixture::TearDown();
+  }
+
+  // Adds a record the way a change outside a transaction does, its keys through the key
+  // operations of the whole index list (so memory indexes get them too).
+  Integer Add(const std::string& Code, const std::string& Name, Integer Count) {
+    auto buf = Record(*FShared, UTF8ToString(Code), UTF8ToString(Name), 1.5, Count);
+    TzvShared& s = *FShared;
+    s.ReadHead(true, false);
+    TzvDataHead8 h = s.FDataHead;
+    const Integer rec = s.AddRec({}, h, false);
+    s.FDataHead = h;
+    s.WriteRec({}, rec, buf.data(), nullptr, -1);
+    s.WriteHead(false);
+    s.UnlockHead(false);
+    std::vector<Byte> keys(s.FIndexDefs->FKeyBufSize);
+    MakeKeys(*s.FIndexDefs, buf.data(), keys.data(), nullptr);
+    TBoolArray changed;
+    CheckKeys(*s.FIndexDefs, keys.data(), changed);
+    EXPECT_EQ(AddKeys(*s.FIndexDefs, keys.data(), rec, changed), nullptr);
+    return rec;
+  }
+
+  // The usual stock: codes A..F with names and counts that repeat.
+  void AddStock() {
+    Add("A", "Pear", 30);
+    Add("B", "Apple", 10);
+    Add("C", "Fig", 20);
+    Add("D", "Apple", 40);
+    Add("E", "Kiwi", 10);
+    Add("F", "Date", 50);
+  }
+
+  std::unique_ptr<TzvCursor> NewCursor() {
+    auto c = std::make_unique<TzvCursor>(FShared.get());
+    c->InitCursor();
+    return c;
+  }
+
+  std::string Code(const std::vector<Byte>& Buf) {
+    TzvField f;
+    f.Using(const_cast<Byte*>(Buf.data()));
+    return StringToUTF8(f.Using(FShared->FFieldDefs->FieldByName(u"Code")).GetAsString());
+  }
+
+  // The codes of the records read stepping forward from before the first.
+  Codes Walk(TzvCursor& C) {
+    Codes out;
+    std::vector<Byte> buf(C.FBuffer.size());
+    C.MoveToBOF();
+    while (C.TraverseGetRecord(gmNext, {}, buf.data()) == zvOK) out.push_back(Code(buf));
+    return out;
+  }
+
+  // The record numbers of a memory index's entries in key order.
+  static std::vector<Integer> Entries(TzvIndexDef* Def) {
+    std::vector<Integer> out;
+    TKeyString key;
+    Integer rec = 0;
+    while (Def->NextKeyRange(key, rec, TzvRange())) out.push_back(rec);
+    return out;
+  }
+
+  TzvMemIndexDef* Mem(const String& Name) {
+    return dynamic_cast<TzvMemIndexDef*>(Find(*FShared->FIndexDefs, Name));
+  }
+
+  SharedPtr FShared;
+  Integer FStored = 0;
+};
+
+// A built index is an index of the table like the stored ones: the cursor steps through it
+// in its key order, with descending fields and equal keys in record order.
+TEST_F(MemIndexTest, BuildsFromTheTableAndServesAsTheActiveIndex) {
+  AddStock();
+  struct Case {
+    const char* Name;
+    const char16_t* Fields;
+    const char16_t* Desc;
+    TIndexOptions Options;
+    Codes Expected;
+  } cases[] = {
+      {"one field, equal keys in record order", u"Count", u"", {}, {"B", "E", "C", "A", "D", "F"}},
+      {"two fields", u"Name;Count", u"", {}, {"B", "D", "F", "C", "E", "A"}},
+      {"second field descending", u"Name;Count", u"Count", {}, {"D", "B", "F", "C", "E", "A"}},
+      {"all descending", u"Count", u"Count", {}, {"F", "D", "A", "C", "E", "B"}},
+      {"unique over distinct values", u"Code", u"", {ixUnique}, {"A", "B", "C", "D", "E", "F"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto c = NewCursor();
+    ASSERT_TRUE(c->AddIndex(u"Sort", k.Fields, k.Desc, k.Options, {}));
+    ASSERT_EQ(FShared->FIndexDefs->GetCount(), FStored + 1);
+    TzvMemIndexDef* def = Mem(u"SORT");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->Count(), 6);
+    EXPECT_TRUE(def->FMemory);
+    c->SwitchToIndex(u"Sort");
+    EXPECT_EQ(Walk(*c), k.Expected);
+    // the cursor's key buffers cover the new index
+    EXPECT_GE(c->FNewKeys.size(), static_cast<size_t>(FShared->FIndexDefs->FKeyBufSize));
+    c->SwitchToTree(nullptr);
+    c->DeleteIndex(u"Sort");
+    EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored);
+  }
+  // nothing of it reached the index file, and the busy sections are closed
+  EXPECT_EQ(GetSpinDepth(), 0u);
+}
+
+TEST_F(MemIndexTest, KeySearchFindsEntriesOfAMemoryIndex) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"ByName", u"Name", u"", {}, {}));
+  c->SwitchToIndex(u"ByName");
+  std::vector<Byte> buf(c->FBuffer.size());
+  auto probe = Record(*FShared, u"", u"Fig", 0, 0);
+  const TKeyString fig = c->ExtractKey(c->FActiveIndex, probe.data());
+  ASSERT_TRUE(c->MoveToKey(fig, c->FKeySize, fnExact, true));
+  ASSERT_EQ(c->GetRecord({}, buf.data()), zvOK);
+  EXPECT_EQ(Code(buf), "C");
+  // "Cherry" is missing: the exact search fails, the next one lands on Date
+  probe = Record(*FShared, u"", u"Cherry", 0, 0);
+  const TKeyString cherry = c->ExtractKey(c->FActiveIndex, probe.data());
+  EXPECT_FALSE(c->MoveToKey(cherry, c->FKeySize, fnExact, true));
+  ASSERT_TRUE(c->MoveToKey(cherry, c->FKeySize, fnNext, true));
+  ASSERT_EQ(c->GetRecord({}, buf.data()), zvOK);
+  EXPECT_EQ(Code(buf), "F");
+  // a range on the memory index bounds the walk
+  c->FRange.StartKey = "D";
+  c->FRange.EndKey = "K";
+  EXPECT_EQ(Walk(*c), (Codes{"F", "C", "E"}));
+}
+
+// A unique index over repeated values is refused: the list is as before and the table's
+// cursors heard of the index twice, once for its coming and once for its going.
+TEST_F(MemIndexTest, AUniqueIndexOverRepeatedValuesIsRefused) {
+  AddStock();
+  EventSpy spy;
+  FShared->AddRef(&spy);
+  auto c = NewCursor();
+  const Integer keyBuf = FShared->FIndexDefs->FKeyBufSize;
+  EXPECT_FALSE(c->AddIndex(u"Names", u"Name", u"", {ixUnique}, {}));
+  EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored);
+  EXPECT_EQ(FShared->FIndexDefs->IndexOf(u"Names"), -1);
+  EXPECT_EQ(FShared->FIndexDefs->FKeyBufSize, keyBuf);
+  EXPECT_EQ(spy.IndexEvents, 2);
+  // the same fields without uniqueness are taken
+  EXPECT_TRUE(c->AddIndex(u"Names", u"Name", u"", {}, {}));
+  EXPECT_EQ(spy.IndexEvents, 3);
+  EXPECT_EQ(Mem(u"Names")->Count(), 6);
+  c->DeleteIndex(u"Names");
+  EXPECT_EQ(spy.IndexEvents, 4);
+  EXPECT_EQ(GetSpinDepth(), 0u);
+  FShared->Release(&spy);
+}
+
+// Without nixUnRanged the fill takes the cursor's range; with it the whole table in record
+// order, and the cursor is back on its index, range and position afterwards.
+TEST_F(MemIndexTest, UnRangedBuildsOverTheWholeTableAndRestoresTheCursor) {
+  AddStock();
+  auto c = NewCursor();
+  c->SwitchToIndex(u"Code");
+  c->FRange.StartKey = "B";
+  c->FRange.EndKey = "D";
+  std::vector<Byte> buf(c->FBuffer.size());
+  c->MoveToBOF();
+  ASSERT_EQ(c->TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
+  ASSERT_EQ(c->TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
+  ASSERT_EQ(Code(buf), "C");
+  const TzvPosition at = c->FPosition;
+
+  ASSERT_TRUE(c->AddIndex(u"Whole", u"Count", u"", {}, {nixUnRanged}));
+  EXPECT_EQ(Entries(Mem(u"Whole")), (std::vector<Integer>{2, 5, 3, 1, 4, 6}));
+  EXPECT_EQ(c->FActiveIndex, Find(*FShared->FIndexDefs, u"Code"));
+  EXPECT_EQ(c->FTraverse, zvKey);
+  EXPECT_EQ(c->FRange.StartKey, "B");
+  EXPECT_EQ(c->FRange.EndKey, "D");
+  EXPECT_EQ(c->FPosition.RecNo, at.RecNo);
+  EXPECT_EQ(c->FPosition.Key, at.Key);
+  ASSERT_EQ(c->TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
+  EXPECT_EQ(Code(buf), "D");
+
+  // the ranged fill takes B, C and D only and leaves the cursor after the range
+  ASSERT_TRUE(c->AddIndex(u"Ranged", u"Count", u"", {}, {}));
+  EXPECT_EQ(Entries(Mem(u"Ranged")), (std::vector<Integer>{2, 3, 4}));
+  EXPECT_EQ(c->TraverseGetRecord(gmNext, {}, buf.data()), zvEOF);
+
+  // an unranged fill from record order with narrowed record bounds also takes every record
+  c->SwitchToTree(nullptr);
+  c->FStartRecNo = 3;
+  c->FEndRecNo = 4;
+  ASSERT_TRUE(c->AddIndex(u"Bounds", u"Count", u"", {}, {nixUnRanged}));
+  EXPECT_EQ(Mem(u"Bounds")->Count(), 6);
+  EXPECT_EQ(c->FStartRecNo, 3);
+  EXPECT_EQ(c->FEndRecNo, 4);
+  EXPECT_EQ(c->FTraverse, zvRecNo);
+}
+
+// With nixFilter the records pass the dataset's record filter; without it they all count.
+TEST_F(MemIndexTest, FilterOptionReadsThroughTheDatasetFilter) {
+  AddStock();
+  TestTable owner(u"Stock");
+  owner.FFilter = [this](const Byte* B) {
+    std::vector<Byte> b(B, B + FShared->FRecBufSize);
+    return Code(b) != "B" && Code(b) != "E";
+  };
+  auto c = NewCursor();
+  c->FOwner = &owner;
+  ASSERT_TRUE(c->AddIndex(u"Filtered", u"Count", u"", {}, {nixFilter}));
+  EXPECT_EQ(Entries(Mem(u"Filtered")), (std::vector<Integer>{3, 1, 4, 6}));
+  ASSERT_TRUE(c->AddIndex(u"All", u"Count", u"", {}, {}));
+  EXPECT_EQ(Mem(u"All")->Count(), 6);
+  // the filter also holds for an unranged fill
+  ASSERT_TRUE(c->AddIndex(u"FilteredWhole", u"Count", u"", {}, {nixFilter, nixUnRanged}));
+  EXPECT_EQ(Mem(u"FilteredWhole")->Count(), 4);
+}
+
+// A failed read during the fill passes on; the cursor's state comes back, the busy section
+// is closed, and the half-filled index stays.
+TEST_F(MemIndexTest, AnErrorDuringTheFillRestoresTheCursorAndKeepsTheIndex) {
+  AddStock();
+  TestTable owner(u"Stock");
+  Integer seen = 0;
+  owner.FFilter = [&seen](const Byte*) {
+    if (++seen == 3) throw EDatabaseError(u"read failed");
+    return true;
+  };
+  auto c = NewCursor();
+  c->FOwner = &owner;
+  c->SwitchToIndex(u"NameCount");
+  c->FRange.StartKey = "B";
+  c->MoveToBOF();
+  const TzvPosition at = c->FPosition;
+  EXPECT_EQ(ErrorOf([&] { c->AddIndex(u"Half", u"Count", u"", {}, {nixFilter, nixUnRanged}); }), "read failed");
+  EXPECT_EQ(GetSpinDepth(), 0u);
+  EXPECT_EQ(c->FActiveIndex, Find(*FShared->FIndexDefs, u"NameCount"));
+  EXPECT_EQ(c->FTraverse, zvKey);
+  EXPECT_EQ(c->FRange.StartKey, "B");
+  EXPECT_EQ(c->FPosition.RecNo, at.RecNo);
+  EXPECT_EQ(c->FPosition.Key, at.Key);
+  ASSERT_NE(Mem(u"Half"), nullptr);
+  EXPECT_EQ(Mem(u"Half")->Count(), 2);
+}
+
+TEST_F(MemIndexTest, CustomIndexesTakeEntriesOneByOne) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"Pick", u"Name", u"", {ixUnique}, {nixCustom}));
+  TzvMemIndexDef* pick = Mem(u"Pick");
+  EXPECT_EQ(pick->Count(), 0);
+  auto kiwi = Record(*FShared, u"X", u"Kiwi", 0, 0);
+  auto apple = Record(*FShared, u"Y", u"Apple", 0, 0);
+  EXPECT_TRUE(c->AddIndexEntry(u"pick", kiwi.data(), 5));
+  EXPECT_TRUE(c->AddIndexEntry(u"Pick", apple.data(), 2));
+  // the same key again: refused by the unique index, also under another record
+  EXPECT_FALSE(c->AddIndexEntry(u"Pick", apple.data(), 2));
+  EXPECT_FALSE(c->AddIndexEntry(u"Pick", apple.data(), 4));
+  EXPECT_EQ(Entries(pick), (std::vector<Integer>{2, 5}));
+  c->SwitchToIndex(u"Pick");
+  EXPECT_EQ(Walk(*c), (Codes{"B", "E"}));
+
+  // the fill reads through the active index: the custom one gives its two records
+  ASSERT_TRUE(c->AddIndex(u"FromPick", u"Count", u"", {}, {}));
+  EXPECT_EQ(Entries(Mem(u"FromPick")), (std::vector<Integer>{2, 5}));
+  // a stored index and a filled memory index take no entries
+  c->SwitchToTree(nullptr);
+  ASSERT_TRUE(c->AddIndex(u"Filled", u"Name", u"", {}, {}));
+  EXPECT_FALSE(c->AddIndexEntry(u"Code", kiwi.data(), 5));
+  EXPECT_FALSE(c->AddIndexEntry(u"Filled", kiwi.data(), 7));
+  EXPECT_EQ(Mem(u"Filled")->Count(), 6);
+
+  // emptying clears a custom index only
+  c->EmptyIndex(u"Pick");
+  EXPECT_EQ(pick->Count(), 0);
+  c->EmptyIndex(u"Filled");
+  c->EmptyIndex(u"Code");
+  EXPECT_EQ(Mem(u"Filled")->Count(), 6);
+  c->SwitchToIndex(u"Pick");
+  EXPECT_EQ(Walk(*c), Codes{});
+}
+
+TEST_F(MemIndexTest, ErrorsNameTheIndex) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"Mine", u"Count", u"", {}, {nixCustom}));
+  const Integer count = FShared->FIndexDefs->GetCount();
+  auto rec = Record(*FShared, u"X", u"X", 0, 0);
+  struct Case {
+    const char* Name;
+    std::function<void()> Call;
+    std::string Message;
+  } cases[] = {
+      {"stored name taken", [&] { c->AddIndex(u"Code", u"Name", u"", {}, {}); }, "Duplicate index name Code"},
+      {"memory name taken, other case", [&] { c->AddIndex(u"MINE", u"Name", u"", {}, {}); },
+       "Duplicate index name MINE"},
+      {"unknown key field", [&] { c->AddIndex(u"Bad", u"Colour", u"", {}, {}); }, "Field 'Colour' not found"},
+      {"descending field not in the key", [&] { c->AddIndex(u"Bad", u"Name", u"Count", {}, {}); },
+       "Cannot access index field 'Count'"},
+      {"entry for an unknown index", [&] { c->AddIndexEntry(u"Gone", rec.data(), 1); },
+       "Index does not exist. Index: Gone"},
+      {"drop of an unknown index", [&] { c->DeleteIndex(u"Gone"); }, "Index does not exist. Index: Gone"},
+      {"empty of an unknown index", [&] { c->EmptyIndex(u"Gone"); }, "Index does not exist. Index: Gone"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    EXPECT_EQ(ErrorOf(k.Call), k.Message);
+    EXPECT_EQ(FShared->FIndexDefs->GetCount(), count);
+    EXPECT_EQ(GetSpinDepth(), 0u);
+  }
+}
+
+TEST_F(MemIndexTest, DeleteFreesMemoryIndexesOnly) {
+  AddStock();
+  auto c = NewCursor();
+  auto other = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"First", u"Count", u"", {}, {}));
+  ASSERT_TRUE(c->AddIndex(u"Second", u"Name", u"", {}, {}));
+  const Integer secondOffset = Mem(u"Second")->FOffset;
+  other->SwitchToIndex(u"First");
+  c->DeleteIndex(u"Code");  // a stored index stays
+  EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored + 2);
+  c->DeleteIndex(u"First");
+  EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored + 1);
+  EXPECT_EQ(FShared->FIndexDefs->IndexOf(u"First"), -1);
+  // the later index moves down in the key buffer; a cursor on the freed one is in record order
+  EXPECT_LT(Mem(u"Second")->FOffset, secondOffset);
+  EXPECT_EQ(other->FActiveIndex, nullptr);
+  EXPECT_EQ(other->FTraverse, zvRecNo);
+  EXPECT_EQ(Walk(*other).size(), 6u);
+}
+
+TEST_F(MemIndexTest, UniqueIndexNameTakesTheFirstFreeNumber) {
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"Temp1", u"Count", u"", {}, {nixCustom}));
+  ASSERT_TRUE(c->AddIndex(u"Temp2", u"Count", u"", {}, {nixCustom}));
+  ASSERT_TRUE(c->AddIndex(u"Temp4", u"Count", u"", {}, {nixCustom}));
+  struct Case {
+    const char16_t* Base;
+    const char16_t* Expected;
+  } cases[] = {{u"Temp", u"Temp3"}, {u"TEMP", u"TEMP3"}, {u"Sort", u"Sort1"}, {u"Code", u"Code1"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Base));
+    EXPECT_EQ(c->UniqueIndexName(k.Base), String(k.Expected));
+  }
+}
+
+// Changes through the key operations of the table's index list reach the memory index.
+TEST_F(MemIndexTest, KeyOperationsOfTheIndexListKeepItCurrent) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"ByCount", u"Count", u"", {}, {}));
+  const Integer g = Add("G", "Lime", 15);
+  c->SwitchToIndex(u"ByCount");
+  EXPECT_EQ(Walk(*c), (Codes{"B", "E", "G", "C", "A", "D", "F"}));
+
+  TzvIndexDefs& defs = *FShared->FIndexDefs;
+  auto before = Record(*FShared, u"G", u"Lime", 1.5, 15);
+  auto after = Record(*FShared, u"G", u"Lime", 1.5, 60);
+  std::vector<Byte> oldKeys(defs.FKeyBufSize), newKeys(defs.FKeyBufSize);
+  MakeKeys(defs, before.data(), oldKeys.data(), nullptr);
+  MakeKeys(defs, after.data(), newKeys.data(), nullptr);
+  TBoolArray changed;
+  CheckKeys(defs, oldKeys.data(), newKeys.data(), changed);
+  // the stored Name;Count index and the memory index change; the slot gets the new image
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), true), 2);
+  ASSERT_EQ(UpdateKeys(defs, oldKeys.data(), newKeys.data(), g, changed), nullptr);
+  FShared->WriteRec({}, g, after.data(), before.data(), -1);
+  EXPECT_EQ(Walk(*c), (Codes{"B", "E", "C", "A", "D", "F", "G"}));
+
+  CheckKeys(defs, newKeys.data(), changed);
+  ASSERT_EQ(DeleteKeys(defs, newKeys.data(), g, changed), nullptr);
+  EXPECT_EQ(Mem(u"ByCount")->Count(), 6);
+  EXPECT_EQ(Walk(*c), (Codes{"B", "E", "C", "A", "D", "F"}));
+}
+
+}  // namespace
+}  // namespace ledgora::test
