@@ -127,6 +127,35 @@ class TzvCursor : public IzvCursor {
   // ---- ranges, filters, lists and bookmarks (ZvCursor_Ranges.cpp) ----
 
   // ---- record changes (ZvCursor_Changes.cpp) ----
+  // Each change runs straight on the files when no transaction is open, or goes into the open
+  // transaction's share context (record map and key sets) when the cursor's context has one.
+  // Buffers are record buffers of the cursor's size (table record plus calculated fields).
+  void InsertRecord();
+  // Adds Buffer as a new record and stands on it; with Locked the cursor keeps its lock.
+  void AddRecord(Byte* Buffer, bool Append, bool Locked);
+  // Writes Buffer over the current record (FOldBuffer is its before image).
+  void UpdateRecord(Byte* Buffer, bool Locked);
+  // Deletes the current record (FOldBuffer is its last read copy, Buffer the dataset's).
+  void DeleteRecord(Byte* Buffer);
+  // Appends a new slot that goes onto the free list at once, holding Buffer.
+  void AddDeleteRecord(Byte* Buffer);
+  // Exchanges the current record with its neighbour in Direction (record order only).
+  bool SwapRecord(TGetMode Direction, Byte* Buffer1, Byte* Buffer2);
+  void ReleaseRecord();
+  void RollbackRecord();
+  // Adds a new record's keys to the transaction's added-keys set; the refusing index or nil.
+  TzvIndexDef* TryAddKeys(TzvUpdateState State, const Byte* KeyBuf, Integer RecNo, const std::vector<bool>& Changed);
+  // Takes a written buffer as the current record.
+  void RecordInfo(Byte* Buffer);
+  void GetNowTime(TzvNowTime& NowTime);
+  void ApplyStamp(Byte* Buffer, const TzvRecordStamp& Stamp, const TzvNowTime& NowTime);
+  void ClearStamp(Byte* Buffer, const TzvRecordStamp& Stamp);
+  void TickRevision(Byte* Buffer);
+  bool Untracked() const;
+  void AcquireWrite();
+  void ReleaseWrite();
+  // Count <= 0: the data head's AutoRec; else reserves Count numbers and returns the highest.
+  Integer GetRecordAuto(Integer Count);
 
   // ---- rebuild, reclaim and whole-table operations (ZvCursor_Rebuild.cpp) ----
   // Whole-table repairs and reshapes, run on the files directly and never inside a
