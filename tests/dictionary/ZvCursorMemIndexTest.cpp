@@ -15,6 +15,7 @@
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
 #include "ZvMemIndex.h"
+#include "ZvShareContext.h"
 #include "ZvStandIns.h"
 #include "uSpinner.h"
 
@@ -418,6 +419,137 @@ TEST_F(MemIndexTest, KeyOperationsOfTheIndexListKeepItCurrent) {
   ASSERT_EQ(DeleteKeys(defs, newKeys.data(), g, changed), nullptr);
   EXPECT_EQ(Mem(u"ByCount")->Count(), 6);
   EXPECT_EQ(Walk(*c), (Codes{"B", "E", "C", "A", "D", "F"}));
+}
+
+
+// A dataset with one private field, Rank = 100 - Count, computed behind the record.
+class RankTable : public TestTable {
+ public:
+  RankTable(TzvShared& S) : TestTable(u"Stock"), FShared(S) {
+    FRank = new TzvFieldDef(&FPrivate, u"Rank", u"Rank", zvLong, String(), 0, 0, S.FRecBufSize, zvData, {}, {},
+                            String(), "");
+    FPrivDefs = &FPrivate;
+  }
+  bool HasCalcFields() const override { return true; }
+  void CalculateFields(Byte* Buffer) override {
+    TzvField f;
+    f.Using(Buffer);
+    const Integer count = f.Using(FShared.FFieldDefs->FieldByName(u"Count")).GetAsInteger();
+    PutI32(Buffer + FRank->FOffset, 100 - count);
+    ++FCalcs;
+  }
+  TzvShared& FShared;
+  TzvFieldDefs FPrivate;
+  TzvFieldDef* FRank;
+  Integer FCalcs = 0;
+};
+
+// An index over a private field of the dataset: the fill reads the field the dataset
+// computes, and keys made by others (no cursor) are computed in the owning cursor's copy.
+TEST_F(MemIndexTest, PrivateFieldsOfTheDatasetCanBeKeyFields) {
+  AddStock();
+  RankTable owner(*FShared);
+  auto c = std::make_unique<TzvCursor>(FShared.get());
+  c->FOwner = &owner;
+  c->FCalcBufSize = 4;
+  c->InitCursor();
+  ASSERT_TRUE(c->AddIndex(u"ByRank", u"Rank", u"", {}, {}));
+  // rank falls as the count rises; equal ranks in record order
+  EXPECT_EQ(Entries(Mem(u"ByRank")), (std::vector<Integer>{6, 4, 1, 3, 2, 5}));
+  const Integer calcs = owner.FCalcs;
+  const Integer g = Add("G", "Lime", 45);  // rank 55
+  EXPECT_GT(owner.FCalcs, calcs);
+  EXPECT_EQ(Entries(Mem(u"ByRank")), (std::vector<Integer>{6, g, 4, 1, 3, 2, 5}));
+  c->SwitchToIndex(u"ByRank");
+  EXPECT_EQ(Walk(*c), (Codes{"F", "G", "D", "A", "C", "B", "E"}));
+}
+
+// The share list of a transaction and nothing of the commit: contexts can be made and are
+// freed when the transaction ends.
+class ShareOnly : public IzvCommitPhases {
+ public:
+  Integer ShareCount() const override { return FList.Count(); }
+  void ClearShares() override { FList.Clear(); }
+  void ClearAutoMap() override {}
+  bool FindSurrogate(Integer, Integer&) const override { return false; }
+  void Collect() override {}
+  void Capture() override {}
+  void CommitAll() override {}
+  void ReleaseWrite() override {}
+  void RevertAll() override {}
+  void ReleaseAll() override {}
+  void RefreshMemTables() override {}
+  void SendAllEvents() override {}
+  void RelRecsAll() override {}
+  void FlushFiles(bool) override {}
+  void DropFiles() override {}
+  void CancelTables() override {}
+  void RevertEvents() override {}
+  TzvShareList* ShareList() override { return &FList; }
+  TzvShareList FList;
+};
+
+class MemIndexTransTest : public MemIndexTest {
+ protected:
+  void SetUp() override {
+    MemIndexTest::SetUp();
+    SetCommitPhasesFactory([](TzvContext&) { return std::make_unique<ShareOnly>(); });
+    FDb = std::make_unique<TestDatabase>();
+  }
+  void TearDown() override {
+    if (FDb->Context()->GetTransactionDepth() > 0) FDb->Context()->RollbackTrans();
+    FDb.reset();
+    SetCommitPhasesFactory(nullptr);
+    MemIndexTest::TearDown();
+  }
+  std::unique_ptr<TestDatabase> FDb;
+};
+
+// While a transaction is open in the table, its added-keys and deleted-keys lists get an
+// index matching each memory index, at the same place, and lose it with the index.
+TEST_F(MemIndexTransTest, AnOpenTransactionKeepsMatchingKeySets) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"Before", u"Count", u"", {}, {}));
+  TzvContext& ctx = *FDb->Context();
+  ctx.StartTrans();
+  TzvShareContext* share = TzvShareContext::Create(FShared.get(), &ctx);
+  ASSERT_TRUE(c->AddIndex(u"During", u"Name", u"Name", {}, {nixCustom}));
+  TzvIndexDefs& defs = *FShared->FIndexDefs;
+  for (TzvIndexDefs* keySet : {share->FAddNewDefs.get(), share->FDelOldDefs.get()}) {
+    ASSERT_EQ(keySet->GetCount(), defs.GetCount());
+    EXPECT_EQ(keySet->FKeyBufSize, defs.FKeyBufSize);
+    for (Integer i = 0; i < defs.GetCount(); ++i) {
+      SCOPED_TRACE(StringToUTF8(defs.GetItem(i)->FName));
+      TzvIndexDef* mirror = keySet->GetItem(i);
+      EXPECT_EQ(mirror->FName, defs.GetItem(i)->FName);
+      EXPECT_TRUE(mirror->FMemory);
+      EXPECT_EQ(mirror->FOffset, defs.GetItem(i)->FOffset);
+      EXPECT_EQ(mirror->AllDescending(), defs.GetItem(i)->AllDescending());
+    }
+  }
+  // a unique index refused during the transaction leaves the key sets alone
+  EXPECT_FALSE(c->AddIndex(u"Refused", u"Name", u"", {ixUnique}, {}));
+  EXPECT_EQ(share->FAddNewDefs->GetCount(), defs.GetCount());
+
+  // a cursor that has joined may not empty an index; one that has not may
+  c->FContext = &ctx;
+  c->FCaptureState = dsBrowse;
+  auto apple = Record(*FShared, u"Y", u"Apple", 0, 0);
+  ASSERT_TRUE(c->AddIndexEntry(u"During", apple.data(), 2));
+  EXPECT_EQ(ErrorOf([&] { c->EmptyIndex(u"During"); }), "Transaction active");
+  EXPECT_EQ(Mem(u"During")->Count(), 1);
+  c->FCaptureState = dsInactive;
+  c->EmptyIndex(u"During");
+  EXPECT_EQ(Mem(u"During")->Count(), 0);
+
+  c->DeleteIndex(u"Before");
+  for (TzvIndexDefs* keySet : {share->FAddNewDefs.get(), share->FDelOldDefs.get()}) {
+    EXPECT_EQ(keySet->IndexOf(u"Before"), -1);
+    ASSERT_EQ(keySet->GetCount(), defs.GetCount());
+    EXPECT_EQ(keySet->GetItem(defs.GetCount() - 1)->FName, u"During");
+  }
+  c->FContext = nullptr;
 }
 
 }  // namespace
