@@ -552,5 +552,43 @@ TEST_F(MemIndexTransTest, AnOpenTransactionKeepsMatchingKeySets) {
   c->FContext = nullptr;
 }
 
+
+// Adds, changes and deletions made through a table cursor outside a transaction reach a
+// memory index made by another cursor of the table.
+TEST_F(MemIndexTest, RecordChangesThroughACursorKeepItCurrent) {
+  AddStock();
+  TestDatabase db;
+  TestTable owner(u"Stock", &db);
+  owner.FState = dsInsert;
+  auto writer = std::make_unique<TzvCursor>(FShared.get());
+  writer->FOwner = &owner;
+  writer->FDatabase = &db;
+  writer->FContext = db.Context();
+  writer->InitCursor();
+  auto sorter = NewCursor();
+  ASSERT_TRUE(sorter->AddIndex(u"ByCount", u"Count", u"", {}, {}));
+  sorter->SwitchToIndex(u"ByCount");
+
+  std::vector<Byte> buf(writer->FBuffer.size(), 0);
+  auto g = Record(*FShared, u"G", u"Lime", 2.5, 25);
+  std::copy(g.begin(), g.end(), buf.begin());
+  writer->AddRecord(buf.data(), false, false);
+  const Integer rec = writer->GetRecNo();
+  EXPECT_EQ(Walk(*sorter), (Codes{"B", "E", "C", "G", "A", "D", "F"}));
+
+  owner.FState = dsEdit;
+  ASSERT_TRUE(writer->MoveToRecNo(rec, buf.data()));
+  std::copy(buf.begin(), buf.end(), writer->FOldBuffer.begin());
+  TzvField f;
+  f.Using(buf.data()).Using(FShared->FFieldDefs->FieldByName(u"Count")).SetAsInteger(5);
+  writer->UpdateRecord(buf.data(), false);
+  EXPECT_EQ(Walk(*sorter), (Codes{"G", "B", "E", "C", "A", "D", "F"}));
+
+  ASSERT_TRUE(writer->MoveToRecNo(rec, buf.data()));
+  std::copy(buf.begin(), buf.end(), writer->FOldBuffer.begin());
+  writer->DeleteRecord(buf.data());
+  EXPECT_EQ(Walk(*sorter), (Codes{"B", "E", "C", "A", "D", "F"}));
+  EXPECT_EQ(Mem(u"ByCount")->Count(), 6);
+}
 }  // namespace
 }  // namespace ledgora::test
