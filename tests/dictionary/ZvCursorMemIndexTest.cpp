@@ -590,5 +590,45 @@ TEST_F(MemIndexTest, RecordChangesThroughACursorKeepItCurrent) {
   EXPECT_EQ(Walk(*sorter), (Codes{"B", "E", "C", "A", "D", "F"}));
   EXPECT_EQ(Mem(u"ByCount")->Count(), 6);
 }
+
+// A private index stays with the dataset that made it: a full clone does not take it and its
+// description is not handed out; a shared one goes to the clone.
+TEST_F(MemIndexTest, PrivateIndexesAreNotTakenByClones) {
+  AddStock();
+  auto c = NewCursor();
+  ASSERT_TRUE(c->AddIndex(u"Mine", u"Count", u"", {}, {nixPrivate}));
+  ASSERT_TRUE(c->AddIndex(u"Shared", u"Name", u"", {}, {}));
+  struct Case {
+    const char16_t* Index;
+    bool Taken;
+  } cases[] = {{u"Mine", false}, {u"Shared", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(StringToUTF8(k.Index));
+    c->SwitchToIndex(k.Index);
+    TnIndexDesc desc;
+    c->GetIndexDesc(desc);
+    EXPECT_EQ(desc.FFieldCount, k.Taken ? 1 : 0);
+    std::unique_ptr<TzvCursor> clone(TzvCursor::Clone(c.get(), true));
+    EXPECT_EQ(clone->FActiveIndex, k.Taken ? c->FActiveIndex : nullptr);
+  }
+}
+
+// The indexes a cursor made go with it, unless another cursor has one of them active: that
+// cursor then owns it, and it goes with that cursor in turn.
+TEST_F(MemIndexTest, IndexesGoWithTheCursorThatMadeThemUnlessInUse) {
+  AddStock();
+  auto maker = NewCursor();
+  auto user = NewCursor();
+  ASSERT_TRUE(maker->AddIndex(u"Used", u"Count", u"", {}, {}));
+  ASSERT_TRUE(maker->AddIndex(u"Unused", u"Name", u"", {}, {}));
+  user->SwitchToIndex(u"Used");
+  maker.reset();
+  EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored + 1);
+  ASSERT_NE(Mem(u"Used"), nullptr);
+  EXPECT_EQ(Mem(u"Used")->FCursor, user->IndexCursor());
+  EXPECT_EQ(Walk(*user), (Codes{"B", "E", "C", "A", "D", "F"}));
+  user.reset();
+  EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored);
+}
 }  // namespace
 }  // namespace ledgora::test
