@@ -5,6 +5,8 @@
 
 #include "Exception.h"
 #include "ZvIndexKeys.h"
+#include "ZvNewIndexs.h"
+#include "ZvShareContext.h"
 
 namespace ledgora {
 
@@ -40,18 +42,53 @@ TzvCursor::TzvCursor(TzvShared* Shared) : FShared(Shared) {
   FShared->AddRef(this);
 }
 
+TzvCursor::TzvCursor(IzvCursorOwner* Owner, const TzvSessionParams* Session, bool CanWrite, TzvShared* Shared)
+    : FOwner(Owner), FShared(Shared) {
+  if (FOwner) {
+    FDatabase = FOwner->Database();
+    FIncludeAll = FOwner->IncludeAll();
+    FSuppressUpper = FOwner->SuppressUpper();
+    FUnidirectional = FOwner->Unidirectional();
+    FWriteSync = FOwner->WriteSync();
+    FCacheMode = FOwner->CacheMode();
+    if (FDatabase && FOwner->TransactMode() != tmNone) FContext = FDatabase->Context();
+  }
+  if (FShared == nullptr) {
+    // a temporary table is private to its dataset: it is written whatever the session allows
+    const bool write = CanWrite || (FOwner && FOwner->Temporary());
+    FShared = new TzvShared(Session, FDatabase ? FDatabase->TableDatabase() : nullptr, write);
+  }
+  FShared->AddRef(this);
+}
+
+// Leaves the transaction first: the share context forgets this cursor in its records and in
+// the lock map, so the records it captured (and their locks) stay for the commit or the
+// rollback, and the context's own reference keeps the file open. Nothing escapes: a failed
+// unlock goes to the unlock error handler.
 TzvCursor::~TzvCursor() {
+  if (FCaptureState != dsInactive) {
+    if (auto* ctx = static_cast<TzvShareContext*>(FShared->FShareCtx)) ctx->Release(this);
+    FCaptureState = dsInactive;
+  }
+  delete FNewIndexs;
+  FNewIndexs = nullptr;
   try {
-    if (FLockRec != 0) FShared->UnlockRec(FLockRec);
-    FLockRec = 0;
+    if (FLockRec != 0) FShared->DropLock(this, FLockRec);
+  } catch (const Exception& e) {
+    if (ZvUnlockErrorHandler) ZvUnlockErrorHandler(e);
+  }
+  FLockRec = 0;
+  try {
     FShared->ReleaseLocks(this, false);
-  } catch (...) {
+  } catch (const Exception& e) {
+    if (ZvUnlockErrorHandler) ZvUnlockErrorHandler(e);
   }
   FShared->Release(this);
 }
 
-TzvCursor* TzvCursor::Clone(TzvCursor* Cursor, bool FullClone) {
-  auto* c = new TzvCursor(Cursor->FShared);
+TzvCursor* TzvCursor::Clone(IzvCursorOwner* Owner, TzvCursor* Cursor, bool FullClone) {
+  TzvShared* shared = Cursor->FShared;
+  auto c = std::make_unique<TzvCursor>(Owner, shared->FSession, shared->FCanWrite, shared);
   c->FCalcBufSize = Cursor->FCalcBufSize;
   c->InitCursor();
   if (FullClone) {
@@ -64,7 +101,7 @@ TzvCursor* TzvCursor::Clone(TzvCursor* Cursor, bool FullClone) {
       c->FPosition.Index = keep.Index;
     }
   }
-  return c;
+  return c.release();
 }
 
 void TzvCursor::InitCursor() {
@@ -86,6 +123,7 @@ void TzvCursor::InitKeys() {
   const Integer n = FShared->FIndexDefs ? FShared->FIndexDefs->FKeyBufSize : 0;
   FOldKeys.assign(static_cast<size_t>(n), 0);
   FNewKeys.assign(static_cast<size_t>(n), 0);
+  if (FOwner) FOwner->SetNonIndexed(FShared->FNonIndexed);
 }
 
 void TzvCursor::SwitchToIndex(const String& IndexName) {
@@ -174,6 +212,7 @@ void TzvCursor::MoveToEOF() {
 
 TzvGetResult TzvCursor::TraverseRecord(TGetMode GetMode) {
   CacheFlush();
+  if (FOwner) FOwner->ClearTransBuf();
   if (FActiveIndex) {
     TKeyString key = FPosition.Key;
     Integer rec = FPosition.RecNo;
@@ -234,10 +273,28 @@ TzvGetResult TzvCursor::TraverseRecord(TGetMode GetMode) {
   return zvError;
 }
 
+// The raw read behind GetRecord. Inside a transaction the transaction's own copy of a record
+// wins over the file. A locking read takes the OS record lock unless this cursor or a
+// compatible holder in the lock map has it already; inside a transaction the record is then
+// captured as unmodified (the transaction holds its lock until it ends), outside it the
+// cursor keeps it as FLockRec. A read that raises takes no lock with it.
 TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
   Assert(Buffer != nullptr);
-  const bool lockNeeded = Locked && FLockRec != FPosition.RecNo;
   Integer rec = FPosition.RecNo;
+  if (TzvShareContext* ctx = InContext(Locked, false)) {
+    if (auto* e = static_cast<TzvRecElem*>(ctx->FReadMap->FindRec(rec))) {
+      CacheFlush();
+      FFirstBOF = false;
+      FShared->LogIO(ioTxData, ioTxReadRec, rec, Locked);
+      if (e->FState == zvDeleted) return zvIgnored;
+      e->CheckCrc();
+      std::memcpy(Buffer, e->FBuffer.data(), std::min(e->FBuffer.size(), static_cast<size_t>(FShared->FRecBufSize)));
+      if (Locked && FShared->EditConflicts(rec, this)) return zvLockedSelf;
+      return zvOK;
+    }
+  }
+  auto needsLock = [&](Integer RecNo) { return Locked && FLockRec != RecNo && FShared->LockConflicts(RecNo, this); };
+  bool lockNeeded = needsLock(rec);
   if (rec <= 0) return zvBOF;
   if (rec > FShared->FDataHead.LastRec) {
     FShared->ReadHead(false, false);
@@ -252,18 +309,20 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
     result = lockNeeded ? FShared->LockRec(rec, Retry, FShared->Describe(Buffer) + u" Locked") : zvOK;
   } else {
     try {
-      result = FShared->ReadRec({}, lockNeeded, Retry, FIncludeAll, rec, Buffer);
+      result = FShared->ReadRec(FCacheMode, lockNeeded, Retry, FIncludeAll, rec, Buffer);
+      // right after MoveToBOF in record order: jump over the freed slots at the file's start
       if (result == zvIgnored && rec == 1 && FFirstBOF && FTraverse == zvRecNo) {
         FShared->ReadHead(false, false);
         if (FShared->FDataHead.FirstRec > 1) {
           rec = FShared->FDataHead.FirstRec;
           FPosition.RecNo = rec;
-          result = FShared->ReadRec({}, lockNeeded, Retry, FIncludeAll, rec, Buffer);
+          lockNeeded = needsLock(rec);
+          result = FShared->ReadRec(FCacheMode, lockNeeded, Retry, FIncludeAll, rec, Buffer);
         }
       }
     } catch (...) {
       FShared->ReadHead(false, false);
-      if (FShared->FDataHead.LastRec < rec) {
+      if (FShared->FDataHead.LastRec < rec) {  // another process shrank the file under us
         FPosition.RecNo = FShared->FDataHead.LastRec + 1;
         FFirstBOF = false;
         CacheFlush();
@@ -274,9 +333,26 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
     FFirstBOF = false;
   }
   CacheFlush();
-  if (result == zvOK && lockNeeded) {
-    Assert(FLockRec == 0);
-    FLockRec = rec;
+  if (Locked && result == zvOK) {
+    try {
+      if (TzvShareContext* ctx = InContext(true, false)) {
+        // an element already there (the commit's new map was read) keeps its images
+        if (ctx->FRecMap.FindRec(rec) == nullptr) {
+          TzvRecElem* e = ctx->FRecMap.CaptureRec(rec, this, zvUnmodified);
+          const size_t n = std::min(e->FBuffer.size(), static_cast<size_t>(FShared->FRecBufSize));
+          std::memcpy(e->FBuffer.data(), Buffer, n);
+          std::memcpy(e->FOldBuffer.data(), Buffer, n);
+          e->UpdateCrc();
+        }
+      } else if (lockNeeded) {
+        Assert(FLockRec == 0);
+        FLockRec = rec;
+      }
+    } catch (...) {
+      if (lockNeeded && FLockRec != rec && !FShared->LockInContext(rec)) FShared->UnlockRec(rec);
+      throw;
+    }
+    FRevised = false;
   }
   return result;
 }
@@ -287,20 +363,17 @@ TzvGetResult TzvCursor::GetRecord(TzvGetOpts GetOpts, Byte* Buffer) {
   try {
     r = ReadRecord(GetOpts.Contains(zvLock), !GetOpts.Contains(zvTry), Buffer);
   } catch (...) {
-    if (GetOpts.Contains(zvLock) && FLockRec != 0) {
-      FShared->UnlockRec(FLockRec);
-      FLockRec = 0;
-    }
+    if (GetOpts.Contains(zvLock)) DropRecordLock();
     throw;
   }
   if (r == zvOK) {
     // the record-info slot behind the stored record names the record
     if (FShared->FRecBufSize >= FShared->FFieldBufSize + 4) PutI32(Buffer + FShared->FFieldBufSize, FPosition.RecNo);
     FShared->CalcRec(Buffer);
-  } else if (GetOpts.Contains(zvLock) && FLockRec != 0) {
-    FShared->UnlockRec(FLockRec);
-    FLockRec = 0;
+    OwnerCalcFields(Buffer);
+    if (GetOpts.Contains(zvFilter) && FOwner && !FOwner->RecordFilter(Buffer)) r = zvIgnored;
   }
+  if (r != zvOK && GetOpts.Contains(zvLock)) DropRecordLock();
   return r;
 }
 
@@ -320,8 +393,8 @@ TzvGetResult TzvCursor::TraverseGetRecord(TGetMode GetMode, TzvGetOpts GetOpts, 
 
 bool TzvCursor::NextKey(TKeyString& Key, Integer& RecNo) {
   Assert(FActiveIndex != nullptr);
-  TzvIndexDef* added = FKeySets ? FKeySets->AddedKeys(FActiveIndex) : nullptr;
-  TzvIndexDef* deleted = FKeySets ? FKeySets->DeletedKeys(FActiveIndex) : nullptr;
+  TzvIndexDef *added, *deleted;
+  TransKeySets(added, deleted);
   if (added == nullptr) return FActiveIndex->NextKeyRange(Key, RecNo, FRange);
   TKeyString ak = Key, dk = Key;
   Integer ar = RecNo, dr = RecNo;
@@ -350,8 +423,8 @@ bool TzvCursor::NextKey(TKeyString& Key, Integer& RecNo) {
 
 bool TzvCursor::PriorKey(TKeyString& Key, Integer& RecNo) {
   Assert(FActiveIndex != nullptr);
-  TzvIndexDef* added = FKeySets ? FKeySets->AddedKeys(FActiveIndex) : nullptr;
-  TzvIndexDef* deleted = FKeySets ? FKeySets->DeletedKeys(FActiveIndex) : nullptr;
+  TzvIndexDef *added, *deleted;
+  TransKeySets(added, deleted);
   if (added == nullptr) return FActiveIndex->PriorKeyRange(Key, RecNo, FRange);
   TKeyString ak = Key, dk = Key;
   Integer ar = RecNo, dr = RecNo;
@@ -381,8 +454,8 @@ bool TzvCursor::PriorKey(TKeyString& Key, Integer& RecNo) {
 bool TzvCursor::FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged) {
   Assert(FActiveIndex != nullptr);
   const TzvRange range = Ranged ? FRange : TzvRange();
-  TzvIndexDef* added = FKeySets ? FKeySets->AddedKeys(FActiveIndex) : nullptr;
-  TzvIndexDef* deleted = FKeySets ? FKeySets->DeletedKeys(FActiveIndex) : nullptr;
+  TzvIndexDef *added, *deleted;
+  TransKeySets(added, deleted);
   if (added == nullptr) return FActiveIndex->FindNextRange(Key, RecNo, Exact, range);
   const TKeyString searched = PadKey(Key, '\0');
   TKeyString ak = Key, dk = Key;
@@ -424,8 +497,8 @@ bool TzvCursor::FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ra
 bool TzvCursor::FindPriorKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged) {
   Assert(FActiveIndex != nullptr);
   const TzvRange range = Ranged ? FRange : TzvRange();
-  TzvIndexDef* added = FKeySets ? FKeySets->AddedKeys(FActiveIndex) : nullptr;
-  TzvIndexDef* deleted = FKeySets ? FKeySets->DeletedKeys(FActiveIndex) : nullptr;
+  TzvIndexDef *added, *deleted;
+  TransKeySets(added, deleted);
   if (added == nullptr) return FActiveIndex->FindPriorRange(Key, RecNo, Exact, range);
   const TKeyString searched = PadKey(Key, '\0');
   TKeyString ak = Key, dk = Key;
@@ -539,9 +612,11 @@ void TzvCursor::SyncRecord(Byte* Buffer, bool Accept) {
 void TzvCursor::PositionRecord(Byte* Buffer, Integer RecNo) {
   if (FShared->FRecBufSize >= FShared->FFieldBufSize + 4) PutI32(Buffer + FShared->FFieldBufSize, RecNo);
   FShared->CalcRec(Buffer);
+  OwnerCalcFields(Buffer);
   FPosition.RecNo = RecNo;
   FPosition.Index = 0;
   FPosition.Key = ExtractKey(FActiveIndex, Buffer);
+  if (FOwner) FOwner->SetModified(false);
 }
 
 void TzvCursor::InitRecord(Byte* Buffer) {
@@ -575,6 +650,142 @@ Integer TzvCursor::GetRecordMin() {
 Integer TzvCursor::GetRecordBad() {
   FShared->ReadHead(false, false);
   return FShared->FDataHead.BadRecs;
+}
+
+void TzvCursor::TransKeySets(TzvIndexDef*& Added, TzvIndexDef*& Deleted) {
+  Added = Deleted = nullptr;
+  TzvShareContext* ctx = InContext(false, true);
+  // memory indexes (the cursor's own) and indexes made after the context have no key sets
+  if (ctx == nullptr || FActiveIndex == nullptr || FActiveIndex->FMemory || !ctx->FAddNewDefs || !ctx->FDelOldDefs)
+    return;
+  const Integer n = FActiveIndex->FIndexNo;
+  if (n < 0 || n >= ctx->FAddNewDefs->GetCount() || n >= ctx->FDelOldDefs->GetCount()) return;
+  Added = ctx->FAddNewDefs->GetItem(n);
+  Deleted = ctx->FDelOldDefs->GetItem(n);
+}
+
+TzvShareContext* TzvCursor::InContext(bool Capture, bool Commit) {
+  if (FContext == nullptr || !FContext->InTransaction(Commit)) return nullptr;
+  auto* ctx = static_cast<TzvShareContext*>(FShared->FShareCtx);
+  if (!Capture) return ctx;
+  FContext->CheckAborted();
+  if (ctx == nullptr) ctx = TzvShareContext::Create(FShared, FContext);
+  if (FCaptureState == dsInactive) {
+    Assert(FNewIndexs == nullptr);
+    // a dataset with no state of its own (inactive) still counts as joined
+    const TDataSetState state = FOwner ? FOwner->State() : dsBrowse;
+    FCaptureState = state == dsInactive ? dsBrowse : state;
+  }
+  return ctx;
+}
+
+void TzvCursor::OwnerCalcFields(Byte* Buffer) {
+  if (FOwner && FOwner->HasCalcFields() && !FOwner->CalculatingFields()) FOwner->CalculateFields(Buffer);
+}
+
+TzvGetResult TzvCursor::GetCurrentRecord(TzvGetOpts GetOpts, Byte* Buffer) {
+  Assert(Buffer != nullptr);
+  const bool locked = GetOpts.Contains(zvLock);
+  TzvGetOpts opts = GetOpts;
+  opts.Include(zvCheck);
+  TzvGetResult r;
+  try {
+    r = GetRecord(opts, Buffer);
+  } catch (...) {
+    if (locked) DropRecordLock();
+    throw;
+  }
+  if (r != zvOK) {
+    if (locked) DropRecordLock();
+    return r;
+  }
+  if (FActiveIndex && !FActiveIndex->FIndexDesc.FOptions.Contains(ixNonMaintained)) {
+    // the record may have moved in the index since the position was taken (another cursor
+    // changed it): follow it while it stays inside the range
+    const TKeyString key = ExtractKey(FActiveIndex, Buffer);
+    if (key != FPosition.Key && FRange.InRange(key)) FPosition.Key = key;
+  }
+  if (locked) std::memcpy(FOldBuffer.data(), Buffer, FOldBuffer.size());
+  return r;
+}
+
+void TzvCursor::DropRecordLock() {
+  if (FLockRec != 0) {
+    const Integer rec = FLockRec;
+    FLockRec = 0;
+    FShared->DropLock(this, rec);
+  }
+  FRevised = false;
+}
+
+Integer TzvCursor::GetRecordMarker(const Byte* Buffer) const {
+  return Buffer ? GetI32(Buffer + FShared->FMarkOffset) : -1;
+}
+
+Word TzvCursor::GetRecordCrc(const Byte* Buffer) const {
+  // the check word leads the slot, before the mark; slots without one start with the mark
+  return Buffer && FShared->FMarkOffset >= 2 ? GetU16(Buffer) : 0;
+}
+
+void TzvCursor::SendEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
+  SharedDataEvent(FShared, this, Event, RecNo, Buffer, TzvDataEvents{});
+  if (Event == zvRecordUpdated || Event == zvRecordDeleted || Event == zvRecordAdded)
+    SharedDataEvent(FShared, this, zvTableUpdated, kzvAnyRecNo, nullptr, TzvDataEvents{Event});
+}
+
+void TzvCursor::SharedDataEvent(TzvShared* Shared, IzvCursor* Sender, TzvDataEvent Event, Integer RecNo,
+                                const Byte* Buffer, TzvDataEvents Events) {
+  if (Event == zvIndexesUpdated && Shared->FIndexDefs) Shared->FKeyBufSize = Shared->FIndexDefs->FKeyBufSize;
+  std::vector<IzvCursor*>& cursors = Shared->FCursors;
+  for (size_t i = 0; i < cursors.size();) {
+    IzvCursor* c = cursors[i];
+    if (auto* tc = dynamic_cast<TzvCursor*>(c))
+      tc->DataEvent(Sender, Event, RecNo, Buffer, Events);
+    else
+      c->DataEvent(Event, RecNo, Buffer);
+    // the receiver may have left the list (its dataset closed on the event)
+    if (i < cursors.size() && cursors[i] == c) ++i;
+  }
+}
+
+void TzvCursor::DataEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, const Byte* Buffer,
+                          TzvDataEvents Events) {
+  const bool fromOther = Sender != this;
+  if (fromOther && RecNo != kzvAnyRecNo && RecNo != 0 && RecNo != -1) EventRecordGone(Event, RecNo);
+  switch (Event) {
+    case zvIndexesUpdated:
+      InitKeys();
+      return;
+    case zvTableResized:
+      Resync();
+      return;
+    default:
+      break;
+  }
+  if (FOwner == nullptr || !fromOther) return;
+  if (auto* sender = dynamic_cast<TzvCursor*>(Sender); sender && sender->FOwner) {
+    if (sender->FOwner->ControlsDisabled() || sender->FOwner->IsClone()) return;
+  }
+  if (FOwner->State() != dsBrowse || FOwner->IsLookupCursor(this) || !FOwner->TakesDataEvents()) return;
+  FOwner->DataEvent(Event, RecNo, Buffer, Events);
+}
+
+String TzvCursor::OwnerName() const {
+  if (FOwner == nullptr || FOwner->IsCacheCursor(this)) return String();
+  return FOwner->DisplayName();
+}
+
+bool TzvCursor::KeepsMemCache() const {
+  return FOwner != nullptr && FOwner->KeepsMemCache() && !FOwner->IsCacheCursor(this);
+}
+
+void TzvCursor::CacheEvent(IzvCursor* /*Sender*/, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
+  if (FOwner) FOwner->CacheEvent(Event, RecNo, Buffer);
+}
+
+void TzvCursor::EventRecordGone(TzvDataEvent Event, Integer RecNo) {
+  (void)Event;
+  (void)RecNo;
 }
 
 }  // namespace ledgora

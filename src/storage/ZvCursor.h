@@ -6,8 +6,17 @@
 // padded with 0xFF); an all-descending index swaps the two. Without an index the position
 // before the first record is the start record number - 1 and after the last LastRec + 1.
 //
+// A cursor with an owner (a table dataset) takes its settings from it when created, works
+// inside the owner's database transaction (unless the owner is tmNone) and hands the data
+// events of the table's other cursors on to it.
+//
+// Join state (FCaptureState): dsInactive until the first capturing InContext of an open
+// transaction records the owner's state; back to dsInactive when the transaction lets the
+// cursor go (the share context's Finish) or the cursor is freed (the share context keeps
+// the records it captured, and its own reference keeps the table open for the commit).
+//
 // Inside a transaction the keys the transaction added or deleted are not yet in the disk
-// index; a key search merges them in through IzvCursorKeySets when one is set.
+// index; a key search merges in the share context's added and deleted key sets.
 #pragma once
 
 #include <vector>
@@ -49,14 +58,22 @@ class IzvCursorKeySets {
 
 class TzvCursor : public IzvCursor {
  public:
-  // A cursor over an open shared file; registers with it (AddRef) and releases it when freed.
+  // A bare cursor over an open shared file; registers with it (AddRef) and releases it when
+  // freed.
   explicit TzvCursor(TzvShared* Shared);
+  // The cursor of Owner's table (Owner may be nil). It copies the owner's settings and takes
+  // the database's transaction context unless the owner is tmNone. Shared nil: the cursor
+  // makes a closed shared file for Session (the owner opens it before InitCursor), writable
+  // when CanWrite (the session's write flag) or the table is temporary.
+  TzvCursor(IzvCursorOwner* Owner, const TzvSessionParams* Session, bool CanWrite, TzvShared* Shared);
   ~TzvCursor() override;
   TzvCursor(const TzvCursor&) = delete;
   TzvCursor& operator=(const TzvCursor&) = delete;
 
-  // A cursor on Cursor's shared file; with FullClone also its index and position.
-  static TzvCursor* Clone(TzvCursor* Cursor, bool FullClone);
+  // A cursor of Owner on Cursor's shared file and session; with FullClone also its index and
+  // position.
+  static TzvCursor* Clone(IzvCursorOwner* Owner, TzvCursor* Cursor, bool FullClone);
+  static TzvCursor* Clone(TzvCursor* Cursor, bool FullClone) { return Clone(nullptr, Cursor, FullClone); }
 
   void InitCursor();
   void InitBufs();
@@ -75,6 +92,10 @@ class TzvCursor : public IzvCursor {
   TzvGetResult GetRecord(TzvGetOpts GetOpts, Byte* Buffer);
   TzvGetResult TraverseGetRecord(TGetMode GetMode, TzvGetOpts GetOpts, Byte* Buffer);
   TzvGetResult ReadRecord(bool Locked, bool Retry, Byte* Buffer);
+  // Re-reads the current record for an edit: with zvLock the buffer also becomes FOldBuffer,
+  // and a failed read drops the record lock. The position's key follows the record's key
+  // while it stays inside the range.
+  TzvGetResult GetCurrentRecord(TzvGetOpts GetOpts, Byte* Buffer);
 
   bool MoveToKey(const TKeyString& KeyValue, Integer MatchLen, TnFindOption Option, bool Ranged);
   bool FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged);
@@ -112,16 +133,41 @@ class TzvCursor : public IzvCursor {
   Integer GetRecordMin();
   Integer GetRecordBad();
   Integer GetRecordLimit() const { return FShared->FRecLimit; }
+  // The mark of a record buffer (-1 for nil) and its check word (0 for nil or a table
+  // without check words).
+  Integer GetRecordMarker(const Byte* Buffer) const;
+  Word GetRecordCrc(const Byte* Buffer) const;
+
+  // Announces a change to every cursor of the table; a record event is followed by
+  // zvTableUpdated (record 0x80000000, no buffer, the set holding that event).
+  void SendEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer);
+  // The table file's announcement to every cursor of Shared, with its sender and event set
+  // (the commit sends through it too): zvIndexesUpdated first refreshes the file's key buffer
+  // size. Cursors that leave the file's list during the loop are passed over safely.
+  static void SharedDataEvent(TzvShared* Shared, IzvCursor* Sender, TzvDataEvent Event, Integer RecNo,
+                              const Byte* Buffer, TzvDataEvents Events);
+  // Receives an announcement from Sender (nil: the transaction's commit or rollback).
+  void DataEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, const Byte* Buffer, TzvDataEvents Events);
 
   // IzvCursor
-  bool CaptureActive() const override { return false; }
+  bool CaptureActive() const override { return FCaptureState != dsInactive; }
   Integer PositionRecNo() const override { return FPosition.RecNo; }
-  bool EditingRecord() const override { return false; }
+  bool EditingRecord() const override { return FOwner != nullptr && FOwner->State() == dsEdit; }
   Integer LockedRecNo() const override { return FLockRec; }
   TzvIndexDef* ActiveIndex() const override { return FActiveIndex; }
+  void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer) override {
+    DataEvent(nullptr, Event, RecNo, Buffer, TzvDataEvents{});
+  }
+  String OwnerName() const override;
+  bool KeepsMemCache() const override;
+  void CacheEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) override;
 
   // ---- transaction join and owner (navigation unit) ----
-  // The share context of the file: see the join rules in ZvCursor.cpp.
+  // The open transaction's share context of the file, nil outside a transaction (with Commit,
+  // also once the commit writes). Capture joins the transaction: "Transaction aborted" when it
+  // was aborted or its commit has passed the capture; the file's share context is made when
+  // it has none; the first join records the owner's state (an index rebuild set open then is
+  // an assertion failure).
   TzvShareContext* InContext(bool Capture, bool Commit);
 
   // ---- ranges, filters, lists and bookmarks (ZvCursor_Ranges.cpp) ----
@@ -242,7 +288,9 @@ class TzvCursor : public IzvCursor {
   bool FRevised = false;                   // the revision was ticked for the current edit
   Integer FReindexCount = 0;
   TzvNewIndexs* FNewIndexs = nullptr;      // an index rebuild set in progress
-  IzvCursorKeySets* FKeySets = nullptr;  // not owned: the open transaction's
+  bool FUnidirectional = false;            // the owner reads forward only
+  bool FWriteSync = false;                 // lock the data head around updates
+  TCacheMode FCacheMode{};                 // the owner's, passed to every record read and write
   std::vector<Byte> FOldKeys, FNewKeys;
   Byte* FCacheBuffer = nullptr;
   Integer FCacheRecNo = kzvAnyRecNo;
@@ -252,6 +300,15 @@ class TzvCursor : public IzvCursor {
   bool AtRecord() const { return FPosition.RecNo != -1 && FPosition.RecNo != 0; }
   TKeyString PadKey(const TKeyString& Key, char Fill) const;
   int Compare(const TKeyString& K1, Integer R1, const TKeyString& K2, Integer R2) const;
+  // The share context's added and deleted keys of the active index; both nil outside a
+  // transaction, once its commit writes, or for an index the table file does not list.
+  void TransKeySets(TzvIndexDef*& Added, TzvIndexDef*& Deleted);
+  // The owner computes its calculated fields of a record just read.
+  void OwnerCalcFields(Byte* Buffer);
+  // Gives back the record lock this cursor holds outside a transaction.
+  void DropRecordLock();
+  // Another cursor announced an event of a record: the filters and lists forget it.
+  void EventRecordGone(TzvDataEvent Event, Integer RecNo);
 };
 
 }  // namespace ledgora

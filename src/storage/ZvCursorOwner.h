@@ -106,6 +106,14 @@ class IzvCursorOwner : public IzvContextTable {
   // The bulk tree build met a repeated key of a unique index.
   virtual void OnReindex(TzvIndexDef* Index) { (void)Index; }
 
+  // The dataset's memory cache of its table: whether it keeps one, whether Cursor is the
+  // cache's own cursor (which the cache does not hear), and the record events it applies.
+  virtual bool KeepsMemCache() const { return false; }
+  virtual bool IsCacheCursor(const TzvCursor* Cursor) const { (void)Cursor; return false; }
+  virtual void CacheEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
+    (void)Event; (void)RecNo; (void)Buffer;
+  }
+
   // Data events from the table's other cursors.
   virtual void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer, TzvDataEvents Events) = 0;
 

@@ -1,6 +1,6 @@
 // The cursor over tables written by the creator and filled through the record storage:
-// stepping in index and record order, key search, positions across changes, and the merge of
-// an open transaction's added and deleted keys.
+// stepping in index and record order, key search and positions across changes. The merge of
+// an open transaction's keys is tested with the transaction (ZvCursorJoinTest.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -353,74 +353,6 @@ TEST_F(CursorTest, CachedRecordIsUsedOnceAndAnyMovementForgetsIt) {
   c.MoveToBOF();
   ASSERT_EQ(c.TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
   EXPECT_EQ(KeyOf(buf), "AA");
-}
-
-// The transaction's key sets as memory indexes mirroring the table's.
-class KeySets : public IzvCursorKeySets {
- public:
-  explicit KeySets(TzvShared& S) : FAdded(S.CreateMemIndexs()), FDeleted(S.CreateMemIndexs()) {}
-  TzvIndexDef* AddedKeys(const TzvIndexDef* Index) override { return FAdded->GetItem(Index->FIndexNo); }
-  TzvIndexDef* DeletedKeys(const TzvIndexDef* Index) override { return FDeleted->GetItem(Index->FIndexNo); }
-  std::unique_ptr<TzvIndexDefs> FAdded, FDeleted;
-};
-
-TEST_F(CursorTest, KeySearchMergesTheTransactionsAddedAndDeletedKeys) {
-  const Integer a = Add("AA");
-  const Integer b = Add("BB");
-  const Integer c3 = Add("CC");
-  const Integer d = Add("DD");
-  TzvCursor c(FShared.get());
-  c.InitCursor();
-  c.SwitchToIndex(u"K");
-  KeySets sets(*FShared);
-  auto keyBuf = [&](const std::string& K) {
-    TKeyString k = KeyFor(c, K);
-    k.push_back('\1');
-    return k;
-  };
-  // the transaction replaced BB by a new record and deleted CC
-  ASSERT_TRUE(sets.FAdded->GetItem(0)->AddKey(reinterpret_cast<const Byte*>(keyBuf("BB").data()), -2));
-  ASSERT_TRUE(sets.FDeleted->GetItem(0)->AddKey(reinterpret_cast<const Byte*>(keyBuf("BB").data()), b));
-  ASSERT_TRUE(sets.FDeleted->GetItem(0)->AddKey(reinterpret_cast<const Byte*>(keyBuf("CC").data()), c3));
-  c.FKeySets = &sets;
-
-  std::vector<std::pair<std::string, Integer>> seen;
-  TKeyString k = c.FPosition.Key;
-  Integer r = 0;
-  c.MoveToBOF();
-  k = c.FPosition.Key;
-  r = c.FPosition.RecNo;
-  while (c.NextKey(k, r)) seen.emplace_back(k.substr(0, 2), r);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, Integer>>{{"AA", a}, {"BB", -2}, {"DD", d}}));
-  seen.clear();
-  c.MoveToEOF();
-  k = c.FPosition.Key;
-  r = c.FPosition.RecNo;
-  while (c.PriorKey(k, r)) seen.emplace_back(k.substr(0, 2), r);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, Integer>>{{"DD", d}, {"BB", -2}, {"AA", a}}));
-
-  struct Case {
-    const char* Key;
-    bool Next, Exact, Found;
-    Integer RecNo;
-  };
-  const Case cases[] = {
-      {"BB", true, true, true, -2},    // added key found exactly
-      {"CC", true, true, false, 0},    // stored only, deleted by the transaction
-      {"CC", true, false, true, d},    // searching on passes the deleted key
-      {"CC", false, false, true, -2},  // backward it steps to the previous key, never the next
-      {"BC", false, false, true, -2},  // the added key lies after the stored AA
-      {"AA", true, true, true, a},
-  };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(std::string(t.Key) + (t.Next ? " next" : " prior") + (t.Exact ? " exact" : ""));
-    TKeyString key = KeyFor(c, t.Key);
-    Integer rec = kzvAnyRecNo;
-    const bool found = t.Next ? c.FindNextKey(key, rec, t.Exact, true) : c.FindPriorKey(key, rec, t.Exact, true);
-    EXPECT_EQ(found, t.Found);
-    if (found) EXPECT_EQ(rec, t.RecNo);
-  }
-  c.FKeySets = nullptr;
 }
 
 }  // namespace

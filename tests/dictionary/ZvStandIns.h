@@ -8,6 +8,7 @@
 
 #include "Exception.h"
 #include "ZvContext.h"
+#include "ZvCursor.h"
 #include "ZvCursorOwner.h"
 #include "ZvShared.h"
 #include "uException.h"
@@ -86,8 +87,36 @@ class TestTable : public IzvCursorOwner {
   void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte*, TzvDataEvents Events) override {
     FEvents.push_back({Event, RecNo, Events});
   }
+  // Without FCapture, the table's cursor (FCursor) joins the transaction and, with Locks,
+  // hands the record locks it holds in the lock map to the transaction.
   void CaptureCursor(TzvContext& Context, bool Locks, bool CommitAware) override {
-    if (FCapture) FCapture(Context, Locks, CommitAware);
+    if (FCapture) {
+      FCapture(Context, Locks, CommitAware);
+      return;
+    }
+    if (FCursor == nullptr) return;
+    FCursor->InContext(true, CommitAware);
+    if (Locks) FCursor->FShared->FLockMap->Release(FCursor);
+  }
+  bool SuppressUpper() const override { return FSuppressUpper; }
+  bool Unidirectional() const override { return FUnidirectional; }
+  TCacheMode CacheMode() const override { return FCacheMode; }
+  bool ControlsDisabled() const override { return FControlsDisabled; }
+  bool IsClone() const override { return FIsClone; }
+  bool TakesDataEvents() const override { return FTakesDataEvents; }
+  bool IsLookupCursor(const TzvCursor* Cursor) const override { return Cursor != nullptr && Cursor == FLookupCursor; }
+  void ClearTransBuf() override { ++FClearTransBufs; }
+  bool HasCalcFields() const override { return FHasCalcFields; }
+  bool CalculatingFields() const override { return FState == dsCalcFields; }
+  void CalculateFields(Byte* Buffer) override {
+    ++FCalcCount;
+    if (FCalc) FCalc(Buffer);
+  }
+  String DisplayName() const override { return FDisplayName.empty() ? FName : FDisplayName; }
+  bool KeepsMemCache() const override { return FKeepsMemCache; }
+  bool IsCacheCursor(const TzvCursor* Cursor) const override { return Cursor != nullptr && Cursor == FCacheCursor; }
+  void CacheEvent(TzvDataEvent Event, Integer RecNo, const Byte*) override {
+    FCacheEvents.push_back({Event, RecNo, TzvDataEvents{}});
   }
   void CommitPost() override { ++FCommitPosts; FState = dsBrowse; }
   void RollbackPost() override { ++FRollbackPosts; FState = dsBrowse; }
@@ -122,6 +151,22 @@ class TestTable : public IzvCursorOwner {
   std::function<bool(const Byte*)> FRebuildFilter;
   String FClusterIndex;  // the dictionary's clustering index; empty: none
   std::function<void(TzvContext&, bool, bool)> FCapture;
+  TzvCursor* FCursor = nullptr;  // the table's cursor, not owned
+  bool FSuppressUpper = false;
+  bool FUnidirectional = false;
+  TCacheMode FCacheMode{};
+  bool FControlsDisabled = false;
+  bool FIsClone = false;
+  bool FTakesDataEvents = true;
+  const TzvCursor* FLookupCursor = nullptr;
+  Integer FClearTransBufs = 0;
+  bool FHasCalcFields = false;
+  std::function<void(Byte*)> FCalc;
+  Integer FCalcCount = 0;
+  String FDisplayName;
+  bool FKeepsMemCache = false;
+  const TzvCursor* FCacheCursor = nullptr;
+  std::vector<Event> FCacheEvents;
   std::vector<Event> FEvents;
   Integer FCommitPosts = 0, FRollbackPosts = 0, FCancels = 0;
 };
