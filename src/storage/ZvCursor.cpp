@@ -182,95 +182,90 @@ int TzvCursor::Compare(const TKeyString& K1, Integer R1, const TKeyString& K2, I
 
 void TzvCursor::MoveToBOF() {
   CacheFlush();
+  FFirstBOF = false;
   FPosition.Index = 0;
   if (FActiveIndex) {
     const bool a = FActiveIndex->AllDescending();
+    // Range bounds are byte prefixes (StartKey the lower): an all-descending index shows its
+    // higher bound first.
     FPosition.RecNo = a ? kzvLastRecNo : 0;
-    FPosition.Key = PadKey(FRange.StartKey, a ? '\xFF' : '\0');
-    FFirstBOF = false;
-  } else {
-    FPosition.RecNo = FStartRecNo - 1;
-    FPosition.Key.clear();
-    FFirstBOF = true;
+    FPosition.Key = a ? PadKey(FRange.EndKey, '\xFF') : PadKey(FRange.StartKey, '\0');
+    return;
   }
+  FPosition.Key.clear();
+  FPosition.RecNo = 0;
+  if (FTraverse != zvRecNo) return;
+  // with an include filter: just before the first included record at or after the start
+  FPosition.RecNo = FIncludeBits ? FIncludeBits->NextBitSet(FStartRecNo) - 1 : FStartRecNo - 1;
+  FFirstBOF = FPosition.RecNo == 0;
 }
 
+// Moves after the last record. A link chain is first read to its end (the reads extend it),
+// a list is collected to its end, and a forward-only cursor reads its way there.
 void TzvCursor::MoveToEOF() {
   CacheFlush();
-  FPosition.Index = 0;
   FFirstBOF = false;
-  if (FActiveIndex) {
-    const bool a = FActiveIndex->AllDescending();
-    FPosition.RecNo = a ? 0 : kzvLastRecNo;
-    FPosition.Key = PadKey(FRange.EndKey, a ? '\0' : '\xFF');
-  } else {
-    FShared->ReadHead(false, false);
-    FPosition.RecNo = std::min(FShared->FDataHead.LastRec + 1, FEndRecNo == 2147483647 ? FEndRecNo : FEndRecNo + 1);
-    FPosition.Key.clear();
+  switch (FTraverse) {
+    case zvLink:
+      Assert(FActiveIndex == nullptr);  // a chain follows record order
+      if (!FRecNoList.empty()) {
+        TzvBusySection busy;
+        std::vector<Byte> buf(FBuffer.size());
+        size_t n;
+        do {
+          n = FRecNoList.size();
+          FPosition.Index = static_cast<Integer>(n);
+          FPosition.RecNo = FRecNoList[n - 1];
+          GetRecord({}, buf.data());
+          TzvBusySection::Check();
+        } while (FRecNoList.size() > n);
+      }
+      break;
+    case zvList:
+      while (!FListEOF) {
+        if (!FListIndex->NextKeyRangeList(FListPosn.Key, FListPosn.RecNo, FListRange, FRecNoList)) FListEOF = true;
+      }
+      break;
+    default:
+      if (FOwner && FOwner->Unidirectional()) {
+        TzvBusySection busy;
+        std::vector<Byte> buf(FBuffer.size());
+        while (TraverseGetRecord(gmNext, {}, buf.data()) == zvOK) TzvBusySection::Check();
+      }
+      break;
   }
+  SetEOFPosition();
 }
 
+// One step without reading. The ends leave the position at the sentinel of that end (never
+// through MoveToEOF, which may read).
 TzvGetResult TzvCursor::TraverseRecord(TGetMode GetMode) {
   CacheFlush();
   if (FOwner) FOwner->ClearTransBuf();
-  if (FActiveIndex) {
-    TKeyString key = FPosition.Key;
-    Integer rec = FPosition.RecNo;
-    switch (GetMode) {
-      case gmCurrent:
-        return AtRecord() && rec != kzvLastRecNo ? zvOK : zvEOF;
-      case gmNext:
-        if (!NextKey(key, rec)) {
-          MoveToEOF();
-          return zvEOF;
-        }
-        break;
-      case gmPrior:
-        if (!PriorKey(key, rec)) {
-          MoveToBOF();
-          return zvBOF;
-        }
-        break;
-    }
-    FPosition.RecNo = rec;
-    FPosition.Key = key;
-    FPosition.Index = 0;
-    return zvOK;
-  }
+  if (FTraverse == zvList || FTraverse == zvLink) return TraverseList(GetMode);
+  if (FActiveIndex == nullptr) return TraverseRecNo(GetMode);
+  TKeyString key = FPosition.Key;
+  Integer rec = FPosition.RecNo;
   switch (GetMode) {
     case gmCurrent:
-      if (FPosition.RecNo < FStartRecNo) return zvBOF;
-      return FPosition.RecNo > FEndRecNo ? zvEOF : zvOK;
-    case gmNext: {
-      if (FPosition.RecNo >= FEndRecNo) {
-        MoveToEOF();
+      return AtRecord() && rec != kzvLastRecNo ? zvOK : zvEOF;
+    case gmNext:
+      if (!NextKey(key, rec)) {
+        SetEOFPosition();
         return zvEOF;
       }
-      const Integer next = std::max(FPosition.RecNo + 1, FStartRecNo);
-      if (next > FShared->FDataHead.LastRec) {
-        FShared->ReadHead(false, false);
-        if (next > FShared->FDataHead.LastRec) {
-          MoveToEOF();
-          return zvEOF;
-        }
-      }
-      FPosition.RecNo = next;
-      return zvOK;
-    }
-    case gmPrior: {
-      if (FPosition.RecNo > FShared->FDataHead.LastRec + 1) FShared->ReadHead(false, false);
-      const Integer prior = std::min(FPosition.RecNo - 1, std::min(FShared->FDataHead.LastRec, FEndRecNo));
-      if (prior < FStartRecNo) {
+      break;
+    case gmPrior:
+      if (!PriorKey(key, rec)) {
         MoveToBOF();
-        FFirstBOF = false;
         return zvBOF;
       }
-      FFirstBOF = false;
-      FPosition.RecNo = prior;
-      return zvOK;
-    }
+      break;
   }
-  return zvError;
+  FPosition.RecNo = rec;
+  FPosition.Key = key;
+  FPosition.Index = 0;
+  return zvOK;
 }
 
 // The raw read behind GetRecord. Inside a transaction the transaction's own copy of a record
@@ -357,36 +352,61 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
   return result;
 }
 
+// Reads the record at the position. A filtered read skips a record the bit filters rule out
+// without reading it, and one the owner's record filter rejects (which then gets its exclude
+// bit, so later passes skip it without asking again). Whenever the answer is not zvOK, also
+// by an exception, a locking read leaves no record lock behind.
 TzvGetResult TzvCursor::GetRecord(TzvGetOpts GetOpts, Byte* Buffer) {
   Assert(Buffer != nullptr);
+  const bool locked = GetOpts.Contains(zvLock);
+  const bool filtered = GetOpts.Contains(zvFilter);
+  // the lock this cursor holds outside a transaction (a transaction keeps its own)
+  auto dropLock = [this] {
+    if (FLockRec == 0) return;
+    const Integer rec = FLockRec;
+    FLockRec = 0;
+    FShared->DropLock(this, rec);
+    FRevised = false;
+  };
   TzvGetResult r;
   try {
-    r = ReadRecord(GetOpts.Contains(zvLock), !GetOpts.Contains(zvTry), Buffer);
+    if (FTraverse == zvList && !FListEOF && FPosition.Index >= FListPosn.Index) FetchList();
+    if (filtered && FPosition.RecNo > 0 && FilteredOut(FPosition.RecNo)) {
+      r = zvIgnored;
+    } else {
+      r = ReadRecord(locked, !GetOpts.Contains(zvTry), Buffer);
+      if (r == zvOK) {
+        if (FTraverse == zvLink) ExtendLink(Buffer);
+        // the record-info slot behind the stored record names the record
+        if (FShared->FRecBufSize >= FShared->FFieldBufSize + 4)
+          PutI32(Buffer + FShared->FFieldBufSize, FPosition.RecNo);
+        FShared->CalcRec(Buffer);
+        if (FOwner && FOwner->HasCalcFields() && !FOwner->CalculatingFields()) FOwner->CalculateFields(Buffer);
+        if (filtered && FOwner && !FOwner->RecordFilter(Buffer)) {
+          if (FExcludeBits && FPosition.RecNo > 0) FExcludeBits->SetBit(FPosition.RecNo);
+          r = zvIgnored;
+        }
+      }
+    }
   } catch (...) {
-    if (GetOpts.Contains(zvLock)) DropRecordLock();
+    if (locked) dropLock();
     throw;
   }
-  if (r == zvOK) {
-    // the record-info slot behind the stored record names the record
-    if (FShared->FRecBufSize >= FShared->FFieldBufSize + 4) PutI32(Buffer + FShared->FFieldBufSize, FPosition.RecNo);
-    FShared->CalcRec(Buffer);
-    OwnerCalcFields(Buffer);
-    if (GetOpts.Contains(zvFilter) && FOwner && !FOwner->RecordFilter(Buffer)) r = zvIgnored;
-  }
-  if (r != zvOK && GetOpts.Contains(zvLock)) DropRecordLock();
+  if (r != zvOK && locked) dropLock();
   return r;
 }
 
+// Steps and reads until a record is read or an end is met, polling a busy section of mode 0.
 TzvGetResult TzvCursor::TraverseGetRecord(TGetMode GetMode, TzvGetOpts GetOpts, Byte* Buffer) {
   Assert(Buffer != nullptr);
+  TzvBusySection busy;
+  TzvGetOpts opts = GetOpts;
+  opts.Include(zvCheck);
   TzvGetResult r;
   do {
     r = TraverseRecord(GetMode);
-    if (r == zvOK) {
-      TzvGetOpts opts = GetOpts;
-      opts.Include(zvCheck);
-      r = GetRecord(opts, Buffer);
-    }
+    if (r == zvOK) r = GetRecord(opts, Buffer);
+    TzvBusySection::Check();
   } while (r == zvIgnored && GetMode != gmCurrent);
   return r;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DBTypes.h"
+#include "nBits.h"
 #include "Types.h"
 #include "ZvCursorOwner.h"
 #include "ZvIndexDef.h"
@@ -171,6 +172,104 @@ class TzvCursor : public IzvCursor {
   TzvShareContext* InContext(bool Capture, bool Commit);
 
   // ---- ranges, filters, lists and bookmarks (ZvCursor_Ranges.cpp) ----
+  // The part of the index a cursor shows and how a place in it is kept. A range is a pair of
+  // key prefixes, both inclusive (an empty one is open); the prefix (the first key field's
+  // value) narrows it further. Bits are indexed by record number. The list holds record
+  // numbers collected from the active index's range (zvList) or read along a link field
+  // (zvLink); FPosition.Index is the 1-based place in it.
+  struct TzvCursorState {
+    TzvTraverse Traverse = zvRecNo;
+    TzvPosition Position;
+    TKeyString PrefixKey;
+    TzvRange Range;
+    Integer StartRecNo = 1, EndRecNo = 2147483647;
+  };
+  // Sets the prefix (the 8-bit text of Value; one byte 1/0 for a boolean first key field,
+  // 1 when Value starts with "Y" or "T"); a new prefix resets the range and moves to the start.
+  void SetPrefix(const String& Value);
+  // The range from the first StartCount / EndCount fields of the given keys (<= 0: whole key),
+  // the padded prefix replacing their leading bytes; an exclusive end moves past (before) every
+  // key that begins with the given fields. The cursor does not move.
+  void SetRange(const TKeyString& StartKey, Integer StartCount, bool StartExcl, const TKeyString& EndKey,
+                Integer EndCount, bool EndExcl);
+  // Range = the padded prefix alone; record bounds 1 to 2147483647.
+  void ResetRange();
+  // The prefix as a whole value of the first key field (blank-padded); empty without an index
+  // or a prefix.
+  TKeyString PaddedPrefix() const;
+  // An empty exclude filter sized to the table (LastRec + 1).
+  void ApplyExclude();
+  void AssignExclude(const TnBits& Bits);
+  void AssignInclude(const TnBits& Bits);
+  void CancelExclude() { FExcludeBits.reset(); }
+  void CancelInclude() { FIncludeBits.reset(); }
+  // Sets the bit of every stored entry in the active range (an active index is required);
+  // leaves the position after the range. An exception leaves Bits partly filled.
+  void CollectBits(TnBits& Bits);
+  // Starts list collection from the active range and collects the first chunks (the caller
+  // then switches to zvList).
+  void SetRangeList();
+  // Collects the whole list of the active range; the traversal mode is not changed.
+  void CollectList();
+  // Starts a link chain at RecNo (none when 0) in zvLink.
+  void SetLinkFirst(Integer RecNo);
+  // Names the 32-bit integer field that links a record to the next (empty: none).
+  // "Field '%s' not found" / "Field '%s' is of an unsupported type"; unchanged then.
+  void SetLinkNext(const String& Name);
+  // Record number (i32), list place (i32), then exactly FKeySize key bytes (0x00-padded).
+  // Bytes beyond that, up to FBookmarkSize, are left as the caller's buffer holds them.
+  void GetBookmark(Byte* Bookmark) const;
+  // Takes the bookmark as the position; the record is not read.
+  void MoveToBookmark(const Byte* Bookmark);
+  // Byte order over FBookmarkSize: meaningful for equality, not index order. Nil sorts last.
+  Integer CompareBookmarks(const Byte* Bookmark1, const Byte* Bookmark2) const;
+  void SaveCursorState(TzvCursorState& State) const;
+  void RestoreCursorState(const TzvCursorState& State);
+  // Takes Cursor's active index and traversal state (not its list, filters or link field).
+  void SyncState(const TzvCursor* Cursor);
+  // Another cursor added, changed or deleted RecNo: its exclude bit is cleared (it is asked
+  // again), and a deleted record leaves the list of list or link traversal.
+  void RangeRecordEvent(TzvDataEvent Event, Integer RecNo);
+
+  TKeyString FPrefixKey;
+  std::unique_ptr<TnBits> FExcludeBits, FIncludeBits;  // nil when off
+  std::vector<Integer> FRecNoList;
+  TzvIndexDef* FListIndex = nullptr;  // the index the list is collected from
+  TzvPosition FListPosn;              // collecting key and record; Index: the collected watermark
+  TzvRange FListRange;
+  bool FListEOF = true;               // the list index has no more entries
+  Integer FListChunk = 0;             // entries per collecting step
+  Integer FLinkNext = 0;              // 1-based link field number, 0 when none
+
+ private:
+  // A busy section of mode 0 (its polls never raise a user interrupt), closed also when an
+  // exception passes; Check polls it.
+  class TzvBusySection {
+   public:
+    TzvBusySection();
+    ~TzvBusySection();
+    TzvBusySection(const TzvBusySection&) = delete;
+    TzvBusySection& operator=(const TzvBusySection&) = delete;
+    static void Check();
+  };
+  void StartList();
+  // Collects one more chunk; false once the list is complete.
+  bool FetchList();
+  // One step in list or link traversal, and in record-number order.
+  TzvGetResult TraverseList(TGetMode GetMode);
+  TzvGetResult TraverseRecNo(TGetMode GetMode);
+  // Pre-reads the records of the list entries that follow place FPosition.Index in the
+  // direction Step (+1/-1) when the read cache would read the current record.
+  void SpanListCache(Integer Step);
+  // True when a filtered read must skip RecNo without reading it (exclude bit set or include
+  // bit clear).
+  bool FilteredOut(Integer RecNo) const;
+  // A read on the last entry of a link chain appends its link unless zero or already listed.
+  void ExtendLink(const Byte* Buffer);
+  // The positions before the first and after the last entry without moving through records.
+  void SetEOFPosition();
+
+ public:
 
   // ---- record changes (ZvCursor_Changes.cpp) ----
   // Each change runs straight on the files when no transaction is open, or goes into the open
