@@ -438,6 +438,16 @@ void TzvContext::CommitAll() {
     // decision under way settles first and a grant then stops this commit.
     FWriteGuard.emplace();
     StateToCommit();
+    // A failed write phase gives the guard back while its error is still in flight, before
+    // the phases revert: the end of an outermost guard by an exception takes back what the
+    // writes changed in the files, and the revert then reads the heads back from them.
+    struct TEndOnFailure {
+      std::optional<TzvWriteGuard>& Guard;
+      int Uncaught = std::uncaught_exceptions();
+      ~TEndOnFailure() {
+        if (std::uncaught_exceptions() > Uncaught) Guard.reset();
+      }
+    } endOnFailure{FWriteGuard};
     FPhases->CommitAll();
   } catch (...) {
     FPhases->ReleaseWrite();

@@ -1,0 +1,713 @@
+// The multi-table commit over real table files: records captured into share contexts the way
+// the cursors capture them, committed, rolled back or refused, and the files read back
+// through a fresh open afterwards.
+#include "ZvCommit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "File.h"
+#include "SysUtils.h"
+#include "ZvBTree.h"
+#include "ZvEngineFixture.h"
+#include "ZvIndexKeys.h"
+#include "ZvStandIns.h"
+
+namespace ledgora {
+namespace {
+
+using test::EngineFixture;
+using test::ErrorOf;
+
+// The database with the commit's services: the session's write permission, a dataset list,
+// a free-space answer chosen by the test.
+class CommitDb : public test::TestDatabase, public IzvCommitDatabase {
+ public:
+  CommitDb() { Context()->SetDatabase(this); }
+  IzvWritePermission* CommitPermission() override { return &FSession; }
+  std::vector<IzvCursorOwner*> Datasets() override { return FDatasets; }
+  bool CrcMemory() const override { return true; }
+  bool FreeSpaceKB(Int64& KB) override {
+    if (!FFreeSpace) return false;
+    KB = FFreeSpace();
+    return true;
+  }
+  std::vector<IzvCursorOwner*> FDatasets;
+  std::function<Int64()> FFreeSpace;
+};
+
+// A table dataset that keeps record numbers in its buffers.
+class BufferTable : public test::TestTable, public IzvCommitOwner {
+ public:
+  using TestTable::TestTable;
+  void FixupRecNo(Integer OldRecNo, Integer NewRecNo) override {
+    for (Integer& r : FRecNos)
+      if (r == OldRecNo) r = NewRecNo;
+  }
+  std::vector<Integer> FRecNos;
+};
+
+struct Row {
+  Integer RecNo;
+  std::string Name;
+  Integer Count;
+  bool operator==(const Row&) const = default;
+};
+using Rows = std::map<std::string, Row>;  // by code
+
+class CommitTest : public EngineFixture {
+ public:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    InitCommitPhases();
+    FDb = std::make_unique<CommitDb>();
+  }
+  void TearDown() override {
+    SetCommitWriteHook(nullptr);
+    FileFaultClear();
+    if (Ctx().GetTransactionDepth() > 0) Ctx().AbortTrans();
+    FDb.reset();
+    FTables.clear();
+    SetCommitPhasesFactory(nullptr);
+    EngineFixture::TearDown();
+  }
+
+  TzvContext& Ctx() { return *FDb->Context(); }
+
+  // Opens a table of the standard layout; the fixture keeps one reference on it.
+  TzvShared& Table(const std::string& Name, Integer Level = 13) {
+    FPaths[Name] = MakeTable(Name, Level);
+    FTables.push_back(Open(FPaths[Name]));
+    FTables.back()->AddRef(nullptr);
+    return *FTables.back();
+  }
+
+  TzvShareContext* Share(TzvShared& S) {
+    if (auto* c = static_cast<TzvShareContext*>(S.FShareCtx)) return c;
+    return TzvShareContext::Create(&S, &Ctx());
+  }
+
+  // What a cursor does to the transaction's added keys for a new record.
+  static void AddMemKeys(TzvShareContext* C, const Byte* Buffer, Integer RecNo) {
+    TzvIndexDefs& defs = *C->FAddNewDefs;
+    std::vector<Byte> keys(static_cast<size_t>(defs.FKeyBufSize));
+    TBoolArray changed;
+    MakeKeys(defs, Buffer, keys.data(), nullptr);
+    CheckKeys(defs, keys.data(), changed);
+    AddKeys(defs, keys.data(), RecNo, changed);
+  }
+
+  Integer Insert(TzvShared& S, const std::vector<Byte>& Buf, TzvUpdateState State = zvInserted) {
+    TzvShareContext* c = Share(S);
+    const Integer temp = Ctx().NextAddNumber();
+    TzvRecElem* e = c->FRecMap.CaptureRec(temp, nullptr, State);
+    std::copy(Buf.begin(), Buf.end(), e->FBuffer.begin());
+    AddMemKeys(c, e->FBuffer.data(), temp);
+    e->UpdateCrc();
+    return temp;
+  }
+
+  TzvRecElem* Capture(TzvShared& S, Integer RecNo, TzvUpdateState State) {
+    TzvShareContext* c = Share(S);
+    EXPECT_EQ(S.LockRec(RecNo, false, u"test"), zvOK);
+    TzvRecElem* e = c->FRecMap.CaptureRec(RecNo, nullptr, State);
+    EXPECT_EQ(S.ReadRec({}, false, false, {zvInUse}, RecNo, e->FOldBuffer.data()), zvOK);
+    e->FBuffer = e->FOldBuffer;
+    return e;
+  }
+
+  void Update(TzvShared& S, Integer RecNo, const std::vector<Byte>& Buf) {
+    TzvRecElem* e = Capture(S, RecNo, zvUpdated);
+    std::copy(Buf.begin(), Buf.end(), e->FBuffer.begin());
+    e->UpdateCrc();
+  }
+
+  void Delete(TzvShared& S, Integer RecNo) { Capture(S, RecNo, zvDeleted); }
+
+  Integer Add(TzvShared& S, const std::string& Code, const std::string& Name = "n", Integer Count = 0) {
+    auto b = Record(S, UTF8ToString(Code), UTF8ToString(Name), 1.5, Count);
+    return AddRecord(S, b);
+  }
+  std::vector<Byte> Rec(TzvShared& S, const std::string& Code, const std::string& Name = "n", Integer Count = 0) {
+    return Record(S, UTF8ToString(Code), UTF8ToString(Name), 1.5, Count);
+  }
+
+  // The table as a fresh open sees it: the records by code, checked against the code index
+  // (every record has exactly its key, every tree consistent).
+  Rows Read(const std::string& Name) {
+    auto s = Open(FPaths[Name]);
+    Rows rows;
+    std::vector<Byte> buf(static_cast<size_t>(s->FRecBufSize));
+    TzvField f;
+    for (Integer r = 1; r <= s->FDataHead.LastRec; ++r) {
+      if (s->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+      f.Using(buf.data());
+      const std::string code = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Code")).GetAsString());
+      const std::string name = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Name")).GetAsString());
+      const Integer count = f.Using(s->FFieldDefs->FieldByName(u"Count")).GetAsInteger();
+      EXPECT_EQ(rows.count(code), 0u) << code;
+      rows[code] = {r, name, count};
+    }
+    EXPECT_EQ(s->FDataHead.NumRecs, static_cast<Integer>(rows.size())) << Name;
+    for (Integer i = 0; i < s->TreeCount(); ++i) {
+      EXPECT_EQ(StringToUTF8(s->GetTree(i)->CheckConsistency(false)), "") << Name << " tree " << i;
+      EXPECT_EQ(s->GetTree(i)->Entries().size(), rows.size()) << Name << " tree " << i;
+    }
+    std::set<Integer> keyed;
+    for (auto& [key, rec] : s->GetTree(0)->Entries()) keyed.insert(rec);
+    for (auto& [code, row] : rows) EXPECT_EQ(keyed.count(row.RecNo), 1u) << Name << " " << code;
+    return rows;
+  }
+
+  // Every byte of every file of the folder.
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(FDir)) out[e.path().filename()] = ReadFile(e.path().filename());
+    return out;
+  }
+
+  std::unique_ptr<CommitDb> FDb;
+  std::vector<test::SharedPtr> FTables;
+  std::map<std::string, String> FPaths;
+};
+
+TEST_F(CommitTest, ChangesInThreeTablesReachTheFilesTogether) {
+  TzvShared& a = Table("A.DAT");
+  TzvShared& b = Table("B.DAT");
+  TzvShared& c = Table("C.DAT");
+  const Integer a1 = Add(a, "A1", "one", 1);
+  const Integer a2 = Add(a, "A2", "two", 2);
+  const Integer b1 = Add(b, "B1");
+  Add(c, "C1");
+
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A3", "three", 3));
+  Update(a, a1, Rec(a, "A1", "uno", 11));
+  Delete(a, a2);
+  Update(b, b1, Rec(b, "B9", "renamed", 5));
+  Insert(c, Rec(c, "C2"), zvAppended);
+  Insert(c, Rec(c, "C3"), zvAutoInserted);
+  // nothing reaches the files before the commit
+  auto before = Files();
+  EXPECT_EQ(Read("A.DAT").count("A3"), 0u);
+  ASSERT_EQ(Ctx().GetShareList()->Count(), 3);
+  EXPECT_EQ(StringToUTF8(Ctx().GetShareList()->GetItem(0)->FShared->FTableName),
+            StringToUTF8(a.FTableName));  // table-name order
+  Ctx().CommitTrans();
+
+  EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+  EXPECT_EQ(Ctx().GetState(), zvFinish);
+  EXPECT_EQ(Ctx().GetShareList()->Count(), 0);
+  EXPECT_EQ(a.FShareCtx, nullptr);
+  EXPECT_EQ(FDb->FSession.Acquired, 1);  // one write permission for the whole commit
+  EXPECT_EQ(FDb->FSession.WriteCount, 0);
+  const Rows ra = Read("A.DAT");
+  ASSERT_EQ(ra.size(), 2u);
+  EXPECT_EQ(ra.at("A1"), (Row{a1, "uno", 11}));
+  EXPECT_EQ(ra.at("A3").RecNo, a2);  // the deleted record's slot is reused
+  const Rows rb = Read("B.DAT");
+  ASSERT_EQ(rb.size(), 1u);
+  EXPECT_EQ(rb.at("B9"), (Row{b1, "renamed", 5}));
+  const Rows rc = Read("C.DAT");
+  EXPECT_EQ(rc.size(), 3u);
+  // the heads and trees are unlocked again: another open can lock them
+  auto other = Open(FPaths["A.DAT"]);
+  other->ReadHead(true, false);
+  other->UnlockHead(true);
+  (void)before;
+}
+
+TEST_F(CommitTest, OnlyTheOutermostCommitWritesAndAnInnerRollbackUndoesEverything) {
+  TzvShared& a = Table("A.DAT");
+  TzvShared& b = Table("B.DAT");
+  Add(a, "A1");
+  const auto files = Files();
+
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A2"));
+  Ctx().StartTrans();
+  Insert(b, Rec(b, "B1"));
+  Ctx().CommitTrans();  // inner: nothing written
+  EXPECT_TRUE(Files() == files);
+  EXPECT_EQ(Ctx().GetTransactionDepth(), 1);
+  Ctx().CommitTrans();
+  EXPECT_EQ(Read("A.DAT").size(), 2u);
+  EXPECT_EQ(Read("B.DAT").size(), 1u);
+
+  // a rollback at any depth dooms the whole transaction; the files keep the last commit
+  const auto committed = Files();
+  for (int depth = 1; depth <= 3; ++depth) {
+    SCOPED_TRACE(depth);
+    Ctx().StartTrans();
+    Insert(a, Rec(a, "X" + std::to_string(depth)));
+    for (int d = 1; d < depth; ++d) Ctx().StartTrans();
+    Update(b, 1, Rec(b, "B1", "changed"));
+    Ctx().RollbackTrans();
+    for (int d = 1; d < depth; ++d) {
+      EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Transaction aborted");
+      Ctx().RollbackTrans();
+    }
+    EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+    EXPECT_EQ(Ctx().GetShareList()->Count(), 0);
+    EXPECT_TRUE(Files() == committed);
+    EXPECT_EQ(a.FLockMap->GetCount(), 0);
+  }
+  // the record locks of the rolled-back transaction were given back
+  auto other = Open(FPaths["B.DAT"]);
+  EXPECT_EQ(other->LockRec(1, false, u"other"), zvOK);
+  other->UnlockRec(1);
+}
+
+// A head table numbered by an auto-increment field and a line table that refers to it by a
+// temporary surrogate: the commit gives both the committed number.
+TEST_F(CommitTest, TemporarySurrogatesAreReplacedInEveryTableAndKey) {
+  auto makeTable = [&](const std::string& Name, TzvFieldType IdType) {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    new TzvFieldSchemaDef(&fields, u"Code", zvString, u"Code", 8, 0, {faRequired}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"HeadID", IdType, String(), 0, 0, {}, {}, String(), "");
+    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    (new TzvIndexSchemaDef(&indexes, u"HeadID", u"HeadID", {}, {}, {}))->UpdateIndexDesc();
+    TzvCreateOptions o;
+    o.DataLevel = 13;
+    FPaths[Name] = Path(Name);
+    CreateTableFiles(FPaths[Name], fields, indexes, o);
+    FTables.push_back(Open(FPaths[Name]));
+    FTables.back()->AddRef(nullptr);
+    return FTables.back().get();
+  };
+  TzvShared* head = makeTable("HEAD.DAT", zvAutoInc);
+  TzvShared* line = makeTable("LINE.DAT", zvLong);
+  ASSERT_EQ(head->FAutoIncs.size(), 1u);
+  ASSERT_EQ(line->FAutoIncs.size(), 1u);
+  auto record = [](TzvShared* S, const String& Code, Integer Id) {
+    std::vector<Byte> b(static_cast<size_t>(S->FRecBufSize), 0);
+    std::copy(S->FDfltBuffer.begin(), S->FDfltBuffer.end(), b.begin());
+    TzvField f;
+    f.Using(b.data());
+    f.Using(S->FFieldDefs->FieldByName(u"Code")).SetAsString(Code);
+    f.Using(S->FFieldDefs->FieldByName(u"HeadID")).SetAsInteger(Id);
+    return b;
+  };
+  const TzvFieldDef* headId = head->FFieldDefs->FieldByName(u"HeadID");
+
+  Ctx().StartTrans();
+  Ctx().StartTrans();  // nested: the numbers live until the outermost commit
+  const Integer s1 = Ctx().NextSurrogate();
+  const Integer s2 = Ctx().NextSurrogate();
+  ASSERT_EQ(s1, -2);
+  ASSERT_EQ(s2, -4);
+  for (auto [code, id] : {std::pair{u"H1", s1}, std::pair{u"H2", s2}}) {
+    auto b = record(head, code, id);
+    Ctx().GetAutoMap()->AddAuto(head, b.data() + headId->FOffset);
+    Insert(*head, b, zvAutoInserted);
+  }
+  for (auto [code, id] : {std::pair{u"L1", s1}, std::pair{u"L2", s2}, std::pair{u"L3", s2}})
+    Insert(*line, record(line, code, id));
+  Ctx().CommitTrans();
+  Ctx().CommitTrans();
+
+  // the committed numbers, through the context as the memory tables ask for them
+  const Integer n1 = Ctx().MapSurrogate(s1), n2 = Ctx().MapSurrogate(s2);
+  EXPECT_GT(n1, 0);
+  EXPECT_GT(n2, 0);
+  EXPECT_NE(n1, n2);
+  auto ids = [&](const std::string& Name) {
+    auto s = Open(FPaths[Name]);
+    std::map<std::string, Integer> out;
+    std::vector<Byte> buf(static_cast<size_t>(s->FRecBufSize));
+    TzvField f;
+    for (Integer r = 1; r <= s->FDataHead.LastRec; ++r) {
+      if (s->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+      f.Using(buf.data());
+      out[StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Code")).GetAsString())] =
+          f.Using(s->FFieldDefs->FieldByName(u"HeadID")).GetAsInteger();
+    }
+    // the HeadID index holds the committed numbers, never a temporary one
+    std::multiset<Integer> keyed, stored;
+    for (auto& [key, rec] : s->GetTree(1)->Entries()) {
+      std::vector<Byte> b(static_cast<size_t>(s->FRecBufSize));
+      EXPECT_EQ(s->ReadRec({}, false, false, {zvInUse}, rec, b.data()), zvOK);
+      f.Using(b.data());
+      keyed.insert(f.Using(s->FFieldDefs->FieldByName(u"HeadID")).GetAsInteger());
+    }
+    for (auto& [c, v] : out) stored.insert(v);
+    EXPECT_EQ(keyed, stored);
+    return out;
+  };
+  EXPECT_EQ(ids("HEAD.DAT"), (std::map<std::string, Integer>{{"H1", n1}, {"H2", n2}}));
+  EXPECT_EQ(ids("LINE.DAT"), (std::map<std::string, Integer>{{"L1", n1}, {"L2", n2}, {"L3", n2}}));
+}
+
+TEST_F(CommitTest, CursorsAndDatasetBuffersGetTheCommittedRecordNumbers) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A1");
+  BufferTable owner(u"A", FDb.get());
+  TzvCursor cursor(&a);
+  cursor.FOwner = &owner;
+  Ctx().StartTrans();
+  const Integer temp = Insert(a, Rec(a, "A2"));
+  cursor.FCaptureState = dsInsert;
+  cursor.FPosition.RecNo = temp;
+  owner.FRecNos = {1, temp};
+  Ctx().CommitTrans();
+  EXPECT_EQ(cursor.FPosition.RecNo, 2);
+  EXPECT_EQ(owner.FRecNos, (std::vector<Integer>{1, 2}));
+  EXPECT_EQ(cursor.FCaptureState, dsInactive);  // the transaction's end releases the cursor
+}
+
+TEST_F(CommitTest, SlotsOfDeletedRecordsAreReusedButNeverByAppendedOnes) {
+  struct Case {
+    const char* Name;
+    TzvUpdateState State;
+    Integer Expected;  // the slot the new record gets: 2 is the deleted one, 4 a new one
+  };
+  int round = 0;
+  for (const Case& k : {Case{"inserted", zvInserted, 2}, Case{"appended", zvAppended, 4},
+                        Case{"auto-inserted", zvAutoInserted, 2}}) {
+    SCOPED_TRACE(k.Name);
+    const std::string name = "T" + std::to_string(++round) + ".DAT";
+    TzvShared& a = Table(name);
+    for (const char* code : {"K1", "K2", "K3"}) Add(a, code);
+    Ctx().StartTrans();
+    Delete(a, 2);
+    Insert(a, Rec(a, "NEW"), k.State);
+    Ctx().CommitTrans();
+    const Rows rows = Read(name);
+    EXPECT_EQ(rows.count("K2"), 0u);
+    EXPECT_EQ(rows.at("NEW").RecNo, k.Expected);
+  }
+}
+
+TEST_F(CommitTest, EqualInsertsAndDeletesLeaveTheDataHeadAlone) {
+  TzvShared& a = Table("A.DAT");
+  for (int i = 1; i <= 6; ++i) Add(a, "K" + std::to_string(i));
+  const TzvDataHead8 head = Read("A.DAT").size() == 6 ? a.FDataHead : TzvDataHead8{};
+  std::vector<bool> captured;
+  SetCommitWriteHook([&] { captured = static_cast<TzvShareContext*>(a.FShareCtx)->FHeadsCaptured; });
+  Ctx().StartTrans();
+  for (Integer r : {1, 3, 5}) Delete(a, r);
+  for (const char* code : {"N1", "N2", "N3"}) Insert(a, Rec(a, code));
+  Ctx().CommitTrans();
+  ASSERT_FALSE(captured.empty());
+  EXPECT_FALSE(captured[0]);
+  auto fresh = Open(FPaths["A.DAT"]);
+  EXPECT_EQ(fresh->FDataHead, head);  // free list and counts unchanged
+  EXPECT_EQ(Read("A.DAT").size(), 6u);
+
+  // one auto-numbered record makes the capture take the head
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "N4"), zvAutoInserted);
+  Ctx().CommitTrans();
+  EXPECT_TRUE(captured[0]);
+  EXPECT_EQ(Read("A.DAT").size(), 7u);
+}
+
+TEST_F(CommitTest, DeletedAndInsertedAgainUnderTheSameKey) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "K1", "same", 1);
+  Add(a, "K2", "old", 2);
+  const auto files = Files();
+  // the same bytes: nothing is written at all
+  Ctx().StartTrans();
+  Delete(a, 1);
+  Insert(a, Rec(a, "K1", "same", 1));
+  Ctx().CommitTrans();
+  EXPECT_TRUE(Files() == files);
+  // other bytes: an update of the old slot
+  Ctx().StartTrans();
+  Delete(a, 2);
+  Insert(a, Rec(a, "K2", "new", 3));
+  Ctx().CommitTrans();
+  const Rows rows = Read("A.DAT");
+  EXPECT_EQ(rows.at("K2"), (Row{2, "new", 3}));
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Open(FPaths["A.DAT"])->FDataHead.LastRec, 2);
+}
+
+TEST_F(CommitTest, AKeyMovesFromOneRecordToAnother) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A", "first");
+  Add(a, "B", "second");
+  Ctx().StartTrans();
+  Update(a, 1, Rec(a, "C", "first"));   // A -> C
+  Update(a, 2, Rec(a, "A", "second"));  // B -> A
+  Ctx().CommitTrans();
+  const Rows rows = Read("A.DAT");
+  EXPECT_EQ(rows.at("C").RecNo, 1);
+  EXPECT_EQ(rows.at("A").RecNo, 2);
+  EXPECT_EQ(rows.count("B"), 0u);
+}
+
+TEST_F(CommitTest, KeyRefusalsInTheCaptureLeaveEveryFileUnchanged) {
+  struct Case {
+    const char* Name;
+    std::function<void(CommitTest&, TzvShared&, TzvShared&)> Change;
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {"two inserts of one key",
+       [](CommitTest& T, TzvShared& A, TzvShared& B) {
+         T.Insert(B, T.Rec(B, "B2"));
+         T.Insert(A, T.Rec(A, "DUP"));
+         T.Insert(A, T.Rec(A, "DUP"));
+       },
+       "A record already exists with that Code (DUP) code"},
+      {"insert of a stored key",
+       [](CommitTest& T, TzvShared& A, TzvShared&) { T.Insert(A, T.Rec(A, "A1")); },
+       "A record already exists with that Code (A1) code"},
+      {"update onto a stored key",
+       [](CommitTest& T, TzvShared& A, TzvShared& B) {
+         T.Update(B, 1, T.Rec(B, "B7"));
+         T.Update(A, 1, T.Rec(A, "A2"));
+       },
+       "A record already exists with that Code (A2) code"},
+  };
+  TzvShared& a = Table("A.DAT");
+  TzvShared& b = Table("B.DAT");
+  Add(a, "A1");
+  Add(a, "A2");
+  Add(b, "B1");
+  a.FRawTableName = u"A";
+  const auto files = Files();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Ctx().StartTrans();
+    k.Change(*this, a, b);
+    EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), k.Error);
+    EXPECT_EQ(Ctx().GetTransactionDepth(), 1);
+    EXPECT_EQ(FDb->FSession.WriteCount, 0);  // the write permission went back
+    Ctx().RollbackTrans();
+    EXPECT_TRUE(Files() == files);
+    EXPECT_EQ(Read("A.DAT").size(), 2u);
+  }
+  // the trees the failed captures touched were read back: a good commit still works
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A3"));
+  Ctx().CommitTrans();
+  EXPECT_EQ(Read("A.DAT").size(), 3u);
+}
+
+TEST_F(CommitTest, SectionNamedInTheDuplicateMessage) {
+  TzvShared& a = Table("A.DAT");
+  a.FRawTableName = u"A";
+  Add(a, "A1");
+  Ctx().StartTrans();
+  Ctx().SetSection(7);
+  Insert(a, Rec(a, "A1"));
+  EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Section 7 A record already exists with that Code (A1) code");
+  Ctx().RollbackTrans();
+}
+
+TEST_F(CommitTest, FreeDiskSpaceBoundary) {
+  TzvShared& a = Table("A.DAT");
+  Integer tranSpace = -1;
+  for (Int64 delta : {Int64(-1), Int64(0)}) {
+    SCOPED_TRACE(delta);
+    FDb->FFreeSpace = [&] {
+      tranSpace = Ctx().GetTranSpace();
+      return tranSpace + 1024 + delta;
+    };
+    const auto files = Files();
+    Ctx().StartTrans();
+    for (int i = 0; i < 40; ++i) Insert(a, Rec(a, "K" + std::to_string(i) + "x" + std::to_string(delta)));
+    if (delta < 0) {
+      EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Insufficient disk space");
+      Ctx().RollbackTrans();
+      EXPECT_TRUE(Files() == files);
+      EXPECT_EQ(FDb->FSession.WriteCount, 0);
+    } else {
+      Ctx().CommitTrans();
+      EXPECT_EQ(Read("A.DAT").size(), 40u);
+    }
+    EXPECT_GT(tranSpace, 0);  // the new slots count
+  }
+}
+
+TEST_F(CommitTest, TableOfTheSameOwnerLeftInEditFailsTheCapture) {
+  TzvShared& a = Table("A.DAT");
+  TComponent form;
+  test::TestTable joined(u"Joined", FDb.get()), editing(u"Editing", FDb.get()), stranger(u"Other", FDb.get());
+  joined.FOwnerComp = &form;
+  editing.FOwnerComp = &form;
+  editing.FState = dsEdit;
+  stranger.FState = dsEdit;  // another owner's edit is not this transaction's business
+  FDb->FDatasets = {&joined, &editing, &stranger};
+  TzvCursor cursor(&a);
+  cursor.FOwner = &joined;
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A1"));
+  cursor.FCaptureState = dsBrowse;
+  EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Tables have pending updates: \r\nEditing");
+  Ctx().RollbackTrans();
+  EXPECT_EQ(editing.FCancels, 1);  // the abort cancels the edit
+  EXPECT_EQ(Read("A.DAT").size(), 0u);
+}
+
+TEST_F(CommitTest, ErrorOfAnAfterCommitEventDoesNotFailTheCommit) {
+  TzvShared& a = Table("A.DAT");
+  struct Thrower {
+    void Fire(TzvContext*) { throw EDatabaseError(u"listener failed"); }
+  } thrower;
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A1"));
+  Ctx().AfterCommit(MakeNotifyEvent<&Thrower::Fire>(&thrower));
+  Ctx().CommitTrans();
+  EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+  EXPECT_EQ(Read("A.DAT").size(), 1u);
+}
+
+// A failed file operation anywhere in a commit of three tables: the commit is all or
+// nothing. A failure before the writes leaves the files untouched by construction; one inside
+// the writes is taken back by the write journal when the process keeps one (the probe commit
+// below finds out), and without it write failures are not walked. Walks the n-th operation of
+// each kind until the commit gets through.
+TEST_F(CommitTest, FailedFileOperationsLeaveTheTablesAllOrNothing) {
+  TzvShared& a = Table("A.DAT");
+  TzvShared& b = Table("B.DAT");
+  TzvShared& c = Table("C.DAT");
+  for (int i = 1; i <= 3; ++i) {
+    Add(a, "A" + std::to_string(i));
+    Add(b, "B" + std::to_string(i));
+    Add(c, "C" + std::to_string(i));
+  }
+  bool journaled = false;
+  SetCommitWriteHook([&] {
+    for (auto& e : std::filesystem::directory_iterator(FDir))
+      if (e.path().extension() == ".JNL") journaled = true;
+  });
+  Ctx().StartTrans();
+  Insert(c, Rec(c, "PROBE"));
+  Ctx().CommitTrans();
+  SetCommitWriteHook(nullptr);
+  std::printf("write journal %s\n", journaled ? "on: write failures walked" : "off: write failures skipped");
+
+  for (TFileFault kind : {ffRead, ffLock, ffWrite}) {
+    if (kind == ffWrite && !journaled) continue;
+    for (Integer n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " n " << n);
+      ASSERT_LT(n, 400);
+      const auto files = Files();
+      Ctx().StartTrans();
+      const std::string tag = std::to_string(kind) + "_" + std::to_string(n);
+      Update(a, 1, Rec(a, "A1", tag));
+      Delete(b, 2);
+      Insert(b, Rec(b, "B" + tag));
+      Insert(c, Rec(c, "C" + tag), zvAppended);
+      FileFaultSet(kind, n);
+      const std::string error = ErrorOf([&] { Ctx().CommitTrans(); });
+      const bool fired = !FileFaultPending(kind);
+      FileFaultClear();
+      if (error.empty()) {
+        // committed, also when the commit got past a fault (a retried lock or read)
+        EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+        EXPECT_EQ(Read("A.DAT").at("A1").Name, tag);
+        EXPECT_EQ(Read("C.DAT").count("C" + tag), 1u);
+        if (!fired) break;
+      } else {
+        const bool inWrites = Ctx().GetState() == zvCommit;
+        EXPECT_EQ(Ctx().GetTransactionDepth(), 1);
+        Ctx().RollbackTrans();
+        EXPECT_TRUE(Files() == files) << error << (inWrites ? " (in the writes)" : " (in the capture)");
+      }
+      EXPECT_EQ(FDb->FSession.WriteCount, 0);
+      EXPECT_EQ(Ctx().GetShareList()->Count(), 0);
+      // whatever happened, the tables read back whole and are not left locked
+      for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) Read(name);
+      auto other = Open(FPaths["B.DAT"]);
+      other->ReadHead(true, false);
+      other->UnlockHead(true);
+    }
+  }
+}
+
+TEST_F(CommitTest, BatchedFlushesAndAFailedFlushOfACommittedTransaction) {
+  TzvShared& a = Table("A.DAT");
+  Ctx().SetDefFlushMode(fmBatch);
+  Ctx().SetDefFlushBatch(10);
+  Ctx().SetDefFlushForce(true);  // a flush syncs the files: a failed sync shows it
+  for (int i = 1; i <= 11; ++i) {
+    SCOPED_TRACE(i);
+    Ctx().StartTrans();
+    Insert(a, Rec(a, "K" + std::to_string(i)));
+    FileFaultSet(ffSync, 1);
+    const std::string error = ErrorOf([&] { Ctx().CommitTrans(); });
+    FileFaultClear();
+    // only the batch's flush reports its failure: letting the files go flushes them too,
+    // but that flush is the background's business
+    EXPECT_EQ(error.empty(), i != 11) << error;
+    // committed either way: the depth is down and the record is there
+    EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+    EXPECT_EQ(Ctx().GetState(), zvFinish);
+    EXPECT_EQ(Read("A.DAT").size(), static_cast<size_t>(i));
+  }
+}
+
+// The watchdog asks for a safe abort while a commit is held open inside its write phase: it
+// is refused there, and granted once the commit is over.
+TEST_F(CommitTest, SafeAbortIsRefusedWhileTheCommitWrites) {
+  TzvShared& a = Table("A.DAT");
+  std::mutex m;
+  std::condition_variable cv;
+  bool inWrite = false, release = false;
+  SetCommitWriteHook([&] {
+    std::unique_lock<std::mutex> l(m);
+    inWrite = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return release; });
+  });
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A1"));
+  std::atomic<int> answer{-1};
+  std::thread watchdog([&] {
+    {
+      std::unique_lock<std::mutex> l(m);
+      cv.wait(l, [&] { return inWrite; });
+    }
+    answer = Ctx().TrySafeAbort() ? 1 : 0;
+    std::lock_guard<std::mutex> l(m);
+    release = true;
+    cv.notify_all();
+  });
+  Ctx().CommitTrans();
+  watchdog.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_EQ(Read("A.DAT").size(), 1u);
+  // after the commit the watchdog gets its grant, and the next transaction is refused
+  std::thread later([&] { answer = Ctx().TrySafeAbort() ? 1 : 0; });
+  later.join();
+  EXPECT_EQ(answer.load(), 1);
+  EXPECT_EQ(ErrorOf([&] { Ctx().StartTrans(); }), "Transaction aborted");
+}
+
+TEST_F(CommitTest, SafeAbortBeforeTheWritesStopsTheCommitBeforeItsFirstWrite) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A1");
+  const auto files = Files();
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A2"));
+  Update(a, 1, Rec(a, "A1", "changed"));
+  std::atomic<bool> granted{false};
+  std::thread watchdog([&] { granted = Ctx().TrySafeAbort(); });
+  watchdog.join();
+  ASSERT_TRUE(granted.load());
+  EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Transaction aborted");
+  EXPECT_TRUE(Files() == files);
+  EXPECT_EQ(FDb->FSession.WriteCount, 0);
+  // a granted abort leaves memory and locks to the end of the process: the rollback does
+  // not revert anything, and the tables are freed with the database
+  Ctx().RollbackTrans();
+  EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
+  Ctx().GetShareList()->Clear();
+}
+
+}  // namespace
+}  // namespace ledgora
