@@ -44,6 +44,13 @@
 #include <thread>
 #include <vector>
 
+#include "Exception.h"
+#include "Strings.h"
+#include "ZvCipher.h"
+#include "ZvCommit.h"
+#include "uException.h"
+#include "../tests/dictionary/ZvTransferTables.h"
+
 namespace {
 
 constexpr int kRows = 4000;            // rows per table
@@ -206,10 +213,59 @@ StoreFactory SqliteFactory(bool Durable) {
   return [path, Durable] { return std::unique_ptr<Store>(std::make_unique<SqliteStore>(path, Durable)); };
 }
 
-// The engine side; empty until the engine's tables can commit through cursors.
+// ---- The engine ----
+
+// The engine's tables ACCT0..ACCT2 in the same folder, opened through cursors owned by
+// stand-in datasets of one stand-in database, whose transaction context commits them.
+class EngineStore : public Store {
+ public:
+  EngineStore(const std::vector<ledgora::String>& Paths, bool Durable) : FTables(Paths), FDurable(Durable) {
+    // durable: every commit flushes each enlisted file to the disk (fdatasync)
+    FTables.Context().SetDefFlushForce(Durable);
+  }
+  void Begin() override { FTables.Context().StartTrans(); }
+  bool Change(int Table, int Row, long Delta) override {
+    try {
+      FTables.Change(static_cast<size_t>(Table), Row, static_cast<ledgora::Integer>(Delta));
+    } catch (const ledgora::LockException&) {
+      return false;
+    } catch (const ledgora::NoLogException& e) {
+      // another cursor of this process holds the row: a refusal as well
+      if (e.Message().find(u" locked by another window") == ledgora::String::npos) throw;
+      return false;
+    }
+    return true;
+  }
+  void Commit() override { FTables.Context().CommitTrans(FDurable ? ledgora::fmAll : ledgora::fmNone); }
+  void Rollback() override { FTables.Context().RollbackTrans(); }
+  void Totals(int Table, long& Balance, long& Count) override {
+    Balance = Count = 0;
+    for (const auto& r : ledgora::test::ReadTransferRows(FTables.Path(static_cast<size_t>(Table)), kRows)) {
+      Balance += r.Balance;
+      Count += r.Count;
+    }
+  }
+
+ private:
+  ledgora::test::TransferTables FTables;
+  bool FDurable;
+};
+
+std::vector<ledgora::String> EnginePaths() {
+  static bool made = false;
+  std::vector<ledgora::String> paths;
+  for (int t = 0; t < kTables; ++t)
+    paths.push_back(ledgora::UTF8ToString(TheFolder().Path() + "/ACCT" + std::to_string(t) + ".DAT"));
+  if (!made) {
+    for (const auto& p : paths) ledgora::test::MakeTransferTable(p, 13, kRows, 1000);
+    made = true;
+  }
+  return paths;
+}
+
 StoreFactory EngineFactory(bool Durable) {
-  (void)Durable;
-  return StoreFactory();
+  const std::vector<ledgora::String> paths = EnginePaths();
+  return [paths, Durable] { return std::unique_ptr<Store>(std::make_unique<EngineStore>(paths, Durable)); };
 }
 
 // Sum of the balances of table 0: transfers must leave it as it was.
@@ -463,4 +519,12 @@ BENCHMARK(BM_CommitThroughput)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  ledgora::InitCipherSet(ledgora::TCipherKeys::Defaults());
+  ledgora::InitCommitPhases();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ledgora::DoneCipherSet();
+  return 0;
+}
