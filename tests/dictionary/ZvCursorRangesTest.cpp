@@ -505,5 +505,41 @@ TEST_F(CursorRangesTest, RecordBoundsLimitRecordOrder) {
   EXPECT_EQ(c->FEndRecNo, 2147483647);
 }
 
+// Pre-reading spans into the read cache only saves reads: every mode walks the same records
+// with the cache on, in both directions, with a sparse include filter and a dense list.
+TEST_F(CursorRangesTest, ReadAheadSpansLeaveTheWalksAlone) {
+  RecNos all;
+  for (int i = 1; i <= 60; ++i) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%03d", (i * 37) % 61);
+    all.push_back(Add(k));
+  }
+  FShared->EnableReadCache(8);
+  ASSERT_EQ(FShared->FCacheRecs, 8);
+  auto r = Cursor(String());
+  r->MoveToBOF();
+  EXPECT_EQ(WalkRecNos(*r, gmNext), all);
+  EXPECT_EQ(WalkRecNos(*r, gmPrior), RecNos(all.rbegin(), all.rend()));
+  TnBits in;
+  RecNos some;
+  for (Integer n : {1, 2, 3, 9, 10, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 59, 60}) {
+    in.SetBit(n);
+    some.push_back(n);
+  }
+  r->AssignInclude(in);
+  r->MoveToBOF();
+  EXPECT_EQ(WalkRecNos(*r, gmNext, {zvFilter}), some);
+  EXPECT_EQ(WalkRecNos(*r, gmPrior, {zvFilter}), RecNos(some.rbegin(), some.rend()));
+
+  auto c = Cursor(u"K");
+  c->SetRangeList();
+  c->FTraverse = zvList;
+  c->MoveToBOF();
+  const RecNos listed = WalkRecNos(*c, gmNext);
+  EXPECT_EQ(listed.size(), 60u);
+  EXPECT_EQ(WalkRecNos(*c, gmPrior), RecNos(listed.rbegin(), listed.rend()));
+  FShared->DisableReadCache();
+}
+
 }  // namespace
 }  // namespace ledgora::test
