@@ -10,6 +10,7 @@
 #include "ZvCursor.h"
 #include "ZvEngineFixture.h"
 #include "ZvStandIns.h"
+#include "uSpinner.h"
 
 namespace ledgora::test {
 namespace {
@@ -539,6 +540,37 @@ TEST_F(CursorRangesTest, ReadAheadSpansLeaveTheWalksAlone) {
   EXPECT_EQ(listed.size(), 60u);
   EXPECT_EQ(WalkRecNos(*c, gmPrior), RecNos(listed.rbegin(), listed.rend()));
   FShared->DisableReadCache();
+}
+
+// A forward-only dataset reaches the end by reading its way there; every end leaves the busy
+// sections closed.
+TEST_F(CursorRangesTest, AForwardOnlyCursorReadsItsWayToTheEnd) {
+  struct ForwardOnly : TestTable {
+    using TestTable::TestTable;
+    bool Unidirectional() const override { return true; }
+    bool HasCalcFields() const override { return true; }
+    void CalculateFields(Byte*) override { ++Reads; }
+    int Reads = 0;
+  };
+  for (const char* k : {"AA", "BB", "CC"}) Add(k);
+  ForwardOnly owner(u"Forward");
+  for (const char16_t* index : {u"", u"K"}) {
+    SCOPED_TRACE(StringToUTF8(index));
+    auto c = Cursor(index);
+    c->FOwner = &owner;
+    owner.Reads = 0;
+    c->MoveToBOF();
+    c->MoveToEOF();
+    EXPECT_EQ(owner.Reads, 3);
+    EXPECT_EQ(c->GetRecNo(), *index ? kzvLastRecNo : 4);
+    EXPECT_EQ(GetSpinDepth(), 0u);
+    c->FOwner = nullptr;
+  }
+  auto c = Cursor(u"K");
+  c->CollectList();
+  TnBits bits;
+  c->CollectBits(bits);
+  EXPECT_EQ(GetSpinDepth(), 0u);
 }
 
 }  // namespace
