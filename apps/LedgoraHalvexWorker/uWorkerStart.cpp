@@ -3,6 +3,7 @@
 #include "ClassRegistry.h"
 #include "VarForEx.h"
 #include "ZvCipher.h"
+#include "ZvCommit.h"
 #include "ZvNodeCache.h"
 #include "uCfgUtils.h"
 #include "uDateUtils.h"
@@ -31,6 +32,8 @@ void WorkerStartUp(const String& SystemPath) {
   InitCipherSet(TCipherKeys::FromSettings(
       [&config](const String& Name, String& Value) { return config.FindValue(Name, Value); }));
   InitNodeCache();
+  // Transactions commit through the multi-table commit.
+  InitCommitPhases();
 }
 
 void WorkerShutDown() {
