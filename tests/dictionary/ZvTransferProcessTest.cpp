@@ -238,5 +238,63 @@ TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
   }
 }
 
+
+// One process holds a row in its open transaction. The other process is refused that row
+// with the lock message, but not its neighbour (the lock is the row's, not the table's); once
+// the holder commits or rolls back, the row reads what the holder left: its change or none.
+TEST_F(TransferProcess, RowHeldByAnotherProcessIsRefusedUntilItsTransactionEnds) {
+  struct Case {
+    const char* Name;
+    bool Commit;
+    Integer Expected;  // the row's balance once the holder ended, before our own change
+  };
+  const Case cases[] = {{"holder commits", true, kOpening + 7}, {"holder rolls back", false, kOpening}};
+  Integer n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string nameA = "HOLDA" + std::to_string(n);
+    const String pathA = Path(nameA + ".DAT");
+    const String pathB = Path("HOLDB" + std::to_string(n) + ".DAT");
+    ++n;
+    test::MakeTransferTable(pathA, 13, 4, kOpening);
+    test::MakeTransferTable(pathB, 13, 4, kOpening);
+    ChildProcess holder([&](ChildProcess& Self) {
+      TransferTables tables({pathA, pathB});
+      tables.Context().StartTrans();
+      tables.Change(0, 2, 7);
+      Self.Signal('h');
+      if (Self.WaitFor() != 'e') return 2;
+      if (c.Commit) tables.Context().CommitTrans(fmNone);
+      else tables.Context().RollbackTrans();
+      Self.Signal('d');
+      return 0;
+    });
+    ASSERT_TRUE(holder.Started());
+    ASSERT_EQ(holder.Expect(), 'h');
+
+    TransferTables tables({pathA, pathB});
+    TzvContext& ctx = tables.Context();
+    ctx.StartTrans();
+    EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 2, 1); }), nameA + " locked by another user");
+    ctx.RollbackTrans();
+    ctx.StartTrans();
+    EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 3, 1); }), "");
+    ctx.RollbackTrans();
+
+    holder.Send('e');
+    ASSERT_EQ(holder.Expect(), 'd');
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(ReadTransferRows(pathA, 4)[2].Balance, c.Expected);
+
+    ctx.StartTrans();
+    tables.Change(0, 2, 1);
+    ctx.CommitTrans(fmNone);
+    const std::vector<TransferRow> rows = ReadTransferRows(pathA, 4);
+    EXPECT_EQ(rows[2].Balance, c.Expected + 1);
+    EXPECT_EQ(rows[2].Count, c.Commit ? 2 : 1);
+    EXPECT_EQ(rows[3].Balance, kOpening);  // the rolled-back change of the neighbour left nothing
+  }
+}
+
 }  // namespace
 }  // namespace ledgora
