@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -362,6 +363,87 @@ TEST_F(CommitTest, CursorsAndDatasetBuffersGetTheCommittedRecordNumbers) {
   EXPECT_EQ(cursor.FPosition.RecNo, 2);
   EXPECT_EQ(owner.FRecNos, (std::vector<Integer>{1, 2}));
   EXPECT_EQ(cursor.FCaptureState, dsInactive);  // the transaction's end releases the cursor
+}
+
+// The cursors' own changes inside a transaction, committed: adds (one auto-numbered), an
+// update, a delete and a key that moves, through the cursor of a table dataset; the cursor
+// stands on the committed number of the record it added last.
+TEST_F(CommitTest, ChangesMadeThroughCursorsCommit) {
+  TzvFieldSchemaDefs fields;
+  TzvIndexSchemaDefs indexes(&fields);
+  new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
+  new TzvFieldSchemaDef(&fields, u"Seq", zvAutoInc, String(), 0, 0, {}, {}, String(), "");
+  (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+  TzvCreateOptions o;
+  o.DataLevel = 13;
+  FPaths["SEQ.DAT"] = Path("SEQ.DAT");
+  CreateTableFiles(FPaths["SEQ.DAT"], fields, indexes, o);
+  FTables.push_back(Open(FPaths["SEQ.DAT"]));
+  FTables.back()->AddRef(nullptr);
+  TzvShared& s = *FTables.back();
+  BufferTable owner(u"Seq", FDb.get());
+  TzvCursor cursor(&s);
+  cursor.FOwner = &owner;
+  cursor.FDatabase = FDb.get();
+  cursor.FContext = &Ctx();
+  cursor.InitCursor();
+  TzvField f;
+  auto rec = [&](const char16_t* Code, Integer Seq) {
+    std::vector<Byte> b(cursor.FBuffer.size(), 0);
+    cursor.InitRecord(b.data());
+    f.Using(b.data());
+    f.Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(Code);
+    f.Using(s.FFieldDefs->FieldByName(u"Seq")).SetAsInteger(Seq);
+    return b;
+  };
+  auto edit = [&](Integer RecNo) {
+    std::vector<Byte> b(cursor.FBuffer.size(), 0);
+    EXPECT_TRUE(cursor.MoveToRecNo(RecNo, b.data()));
+    // the dataset's locking read joins the record to the transaction
+    EXPECT_EQ(cursor.ReadRecord(true, false, b.data()), zvOK);
+    std::memcpy(cursor.FOldBuffer.data(), b.data(), b.size());
+    owner.FState = dsEdit;
+    return b;
+  };
+  owner.FState = dsInsert;
+  for (auto [code, seq] : {std::pair{u"A", 1}, std::pair{u"B", 2}, std::pair{u"C", 3}}) {
+    auto b = rec(code, seq);
+    cursor.AddRecord(b.data(), false, false);
+  }
+  s.ReadHead(true, false);
+  s.FDataHead.AutoRec = 3;
+  s.WriteHead(true);
+  s.UnlockHead(true);
+
+  Ctx().StartTrans();
+  auto b = edit(1);  // A -> D
+  f.Using(b.data()).Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(u"D");
+  cursor.UpdateRecord(b.data(), false);
+  b = edit(2);  // B goes
+  cursor.DeleteRecord(b.data());
+  owner.FState = dsInsert;
+  auto a = rec(u"A", 0);  // A's key again, on a new auto-numbered record
+  cursor.AddRecord(a.data(), false, false);
+  const Integer temp = cursor.GetRecNo();
+  EXPECT_LT(temp, -1);
+  owner.FState = dsBrowse;
+  Ctx().CommitTrans();
+
+  EXPECT_EQ(cursor.GetRecNo(), 2);  // the slot B left
+  auto fresh = Open(FPaths["SEQ.DAT"]);
+  std::map<std::string, std::pair<Integer, Integer>> rows;  // code -> (record, seq)
+  std::vector<Byte> buf(static_cast<size_t>(fresh->FRecBufSize));
+  for (Integer r = 1; r <= fresh->FDataHead.LastRec; ++r) {
+    if (fresh->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+    f.Using(buf.data());
+    rows[StringToUTF8(f.Using(fresh->FFieldDefs->FieldByName(u"Code")).GetAsString())] = {
+        r, f.Using(fresh->FFieldDefs->FieldByName(u"Seq")).GetAsInteger()};
+  }
+  using P = std::pair<Integer, Integer>;
+  EXPECT_EQ(rows, (std::map<std::string, P>{{"D", P{1, 1}}, {"A", P{2, 4}}, {"C", P{3, 3}}}));
+  EXPECT_EQ(fresh->FDataHead.AutoRec, 4);
+  EXPECT_EQ(StringToUTF8(fresh->GetTree(0)->CheckConsistency(false)), "");
+  EXPECT_EQ(fresh->GetTree(0)->Entries().size(), 3u);
 }
 
 TEST_F(CommitTest, SlotsOfDeletedRecordsAreReusedButNeverByAppendedOnes) {
