@@ -411,6 +411,49 @@ TEST_F(ZvContextTest, WatchdogIsRefusedWhileTheWriteIsHeldOpen) {
   EXPECT_EQ(MessageOf([&] { Ctx->StartTrans(); }), "Transaction aborted");
 }
 
+// The write guard of the commit: held through the flush of a good commit; given back by a
+// failed write phase while its error is still in flight, so what ends the guard on an error
+// (the write journal's take-back) runs before the revert reads the files again.
+TEST_F(ZvContextTest, WriteGuardSpansTheCommitAndEndsWithAFailedWritePhase) {
+  struct Case {
+    const char* FailAt;
+    Integer AtRevert;  // writes in progress when the revert runs; -1: no revert
+    Integer AtFlush;   // when the files are flushed; -1: no flush
+  };
+  for (const Case& k : {Case{"", -1, 1}, Case{"CommitAll", 0, -1}, Case{"Capture", 0, -1}}) {
+    SCOPED_TRACE(k.FailAt);
+    Integer atRevert = -1, atFlush = -1;
+    struct Probe : StandInPhases {
+      using StandInPhases::StandInPhases;
+      Integer* Revert = nullptr;
+      Integer* Flush = nullptr;
+      void RevertAll() override {
+        *Revert = WritesInProgress();
+        StandInPhases::RevertAll();
+      }
+      void FlushFiles(bool Force) override {
+        *Flush = WritesInProgress();
+        StandInPhases::FlushFiles(Force);
+      }
+    };
+    SetCommitPhasesFactory([&](TzvContext& C) {
+      auto p = std::make_unique<Probe>(C);
+      p->Revert = &atRevert;
+      p->Flush = &atFlush;
+      p->FailAt = k.FailAt;
+      return p;
+    });
+    TzvContext ctx(nullptr);
+    ctx.StartTrans();
+    const std::string error = MessageOf([&] { ctx.CommitTrans(); });
+    EXPECT_EQ(error == "<no error>", *k.FailAt == 0) << error;
+    EXPECT_EQ(atRevert, k.AtRevert);
+    EXPECT_EQ(atFlush, k.AtFlush);
+    EXPECT_EQ(WritesInProgress(), 0);
+    ctx.RollbackTrans();
+  }
+}
+
 TEST_F(ZvContextTest, AnotherDatabasesCommitKeepsTheWatchdogOut) {
   // The watchdog asks the company database while the system database's commit writes: the
   // process must not end under that commit either.
