@@ -24,6 +24,7 @@
 #include "Format.h"
 #include "Strings.h"
 #include "ZvAutoInc.h"
+#include "ZvCommit.h"
 #include "ZvIndexKeys.h"
 #include "ZvNewIndexs.h"
 #include "ZvShareContext.h"
@@ -133,10 +134,16 @@ void CopyIntoElem(TzvCursor& C, TzvRecElem* Elem, const Byte* Buffer) {
   Elem->UpdateCrc();
 }
 
-void SendChange(TzvCursor& C, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
-  C.FShared->DataEvent(&C, Event, RecNo, Buffer);
-  C.FShared->DataEvent(&C, zvTableUpdated, kzvAnyRecNo, nullptr);
+// The word index and the change tracker hear of a change made outside a transaction (inside
+// one the commit tells them). They belong to the database; without one nothing is recorded.
+void TrackChange(TzvCursor& C, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType, Integer ChangeSize) {
+  auto* db = dynamic_cast<IzvCommitDatabase*>(C.FDatabase);
+  if (!db && C.FContext) db = dynamic_cast<IzvCommitDatabase*>(C.FContext->GetDatabase());
+  if (!db) return;
+  db->WordTrack(C.FShared, Buffer, OldBuffer);
+  if (!C.Untracked()) db->ChangeTrack(C.FShared, Buffer, OldBuffer, ChangeType, ChangeSize);
 }
+
 
 // The captured record RecNo of the transaction; when the transaction has none, a tmPartial
 // owner captures it now as unmodified (old copy FOldBuffer, new copy Buffer), any other owner
@@ -404,7 +411,8 @@ void TzvCursor::AddRecord(Byte* Buffer, bool Append, bool Locked) {
     }
     head.Release();
   }
-  SendChange(*this, zvRecordAdded, recNo, Buffer);
+  TrackChange(*this, Buffer, nullptr, u'A', 0);
+  SendEvent(zvRecordAdded, recNo, Buffer);
 }
 
 // ---- Changing --------------------------------------------------------------------------------
@@ -463,6 +471,7 @@ void TzvCursor::UpdateRecord(Byte* Buffer, bool Locked) {
   if (recNo < 1) throw EDatabaseError(u"Table '%s' bad record no %d", {OwnerTableName(*this), recNo});
   if (recNo > FShared->FDataHead.LastRec)
     throw NoLogException(u"Table '%s' write %d past end %d", {OwnerTableName(*this), recNo, FShared->FDataHead.LastRec});
+  Integer changeSize = 0;
   {
     TWriteHold write(this);
     const TCacheMode cache = CacheModeOf(*this);
@@ -475,7 +484,7 @@ void TzvCursor::UpdateRecord(Byte* Buffer, bool Locked) {
     FShared->NextRev(Buffer, FOldBuffer.data());
     FShared->EditRev(Buffer, FOldBuffer.data());
     try {
-      FShared->WriteRec(cache, recNo, Buffer, FOldBuffer.data(), kzvMarkInUse);
+      changeSize = FShared->WriteRec(cache, recNo, Buffer, FOldBuffer.data(), kzvMarkInUse);
     } catch (...) {
       // the slot still holds the old record: its keys go back
       if (HasIndexes(*this)) {
@@ -491,9 +500,10 @@ void TzvCursor::UpdateRecord(Byte* Buffer, bool Locked) {
   if (head) head->Release();
   if (!Locked) ReleaseRecord();
   if (FNewIndexs) FNewIndexs->Make(recNo, Buffer);
+  TrackChange(*this, Buffer, FOldBuffer.data(), u'U', changeSize);
   FollowRecord(*this, Buffer);
   RecordInfo(Buffer);
-  SendChange(*this, zvRecordUpdated, recNo, Buffer);
+  SendEvent(zvRecordUpdated, recNo, Buffer);
 }
 
 // ---- Deleting --------------------------------------------------------------------------------
@@ -559,7 +569,9 @@ void TzvCursor::DeleteRecord(Byte* Buffer) {
   CacheFlush();
   ReleaseRecord();
   FShared->CacheEvent(this, zvRecordDeleted, recNo, FOldBuffer.data());
-  if (!inTrans) SendChange(*this, zvRecordDeleted, recNo, FOldBuffer.data());
+  if (inTrans) return;
+  TrackChange(*this, nullptr, FOldBuffer.data(), u'D', 0);
+  SendEvent(zvRecordDeleted, recNo, FOldBuffer.data());
 }
 
 void TzvCursor::AddDeleteRecord(Byte* Buffer) {

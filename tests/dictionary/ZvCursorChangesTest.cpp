@@ -1,0 +1,671 @@
+// Record changes through a cursor outside transactions: adds, updates and deletes with their
+// keys, auto-increment numbers, stamps and revisions, the record lock, the write permission,
+// appended deleted slots and the exchange of neighbours, on real table files.
+#include "ZvCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZvEngineFixture.h"
+#include "ZvIndexKeys.h"
+#include "ZvStandIns.h"
+#include "ZvWriteGate.h"
+#include "uFileUtils.h"
+
+namespace ledgora::test {
+namespace {
+
+// A session whose write permission also notes how many table writes were in progress when it
+// was taken.
+class GateSession : public TestSession {
+ public:
+  void AcquireWrite() override {
+    TestSession::AcquireWrite();
+    GateSeen = WritesInProgress();
+  }
+  Integer GateSeen = -1;
+};
+
+class GateDatabase : public TestDatabase {
+ public:
+  IzvWritePermission* Session() override { return &FGate; }
+  GateSession FGate;
+};
+
+class CursorChangesTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    FShared = Open(MakeChangeTable("chg.dat"));
+    FShared->AddRef(nullptr);  // the fixture's pointer keeps the table when the cursors go
+    FTable = std::make_unique<TestTable>(u"Changes", &FDb);
+    FTable->FState = dsInsert;
+    FCursor = MakeCursor();
+  }
+  void TearDown() override {
+    FCursor.reset();
+    FShared.reset();
+    EngineFixture::TearDown();
+  }
+
+  // Code (8, unique, second index so that a refusal has an earlier index to undo), Name (20,
+  // first index), Seq auto-increment, revisions and both stamps.
+  String MakeChangeTable(const std::string& Name) {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"Name", zvString, String(), 20, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"Seq", zvAutoInc, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"RecordRevision", zvLong, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"EditRevision", zvLong, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"CreatedUserCode", zvString, String(), 6, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"CreatedDate", zvDate, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"CreatedTime", zvTime, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"CreatedTimestamp", zvTimestamp, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"ModifiedUserCode", zvString, String(), 6, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"ModifiedDate", zvDate, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"ModifiedTime", zvTime, String(), 0, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"ModifiedTimestamp", zvTimestamp, String(), 0, 0, {}, {}, String(), "");
+    (new TzvIndexSchemaDef(&indexes, u"Name", u"Name", {}, {}, {}))->UpdateIndexDesc();
+    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    TzvCreateOptions o;
+    o.DataLevel = 13;
+    const String path = Path(Name);
+    CreateTableFiles(path, fields, indexes, o);
+    return path;
+  }
+
+  std::unique_ptr<TzvCursor> MakeCursor() {
+    auto c = std::make_unique<TzvCursor>(FShared.get());
+    c->FOwner = FTable.get();
+    c->FDatabase = &FDb;
+    c->FContext = FDb.Context();
+    c->InitCursor();
+    return c;
+  }
+
+  std::vector<Byte> Rec(const std::string& Code, const std::string& Name, Integer Seq = 0) {
+    std::vector<Byte> b(FCursor->FBuffer.size(), 0);
+    FCursor->InitRecord(b.data());
+    Set(b, u"Code", UTF8ToString(Code));
+    Set(b, u"Name", UTF8ToString(Name));
+    SetInt(b, u"Seq", Seq);
+    return b;
+  }
+  TzvFieldDef* Def(const String& Name) { return FShared->FFieldDefs->FieldByName(Name); }
+  void Set(std::vector<Byte>& B, const String& Name, const String& V) {
+    TzvField f;
+    f.Using(B.data()).Using(Def(Name)).SetAsString(V);
+  }
+  void SetInt(std::vector<Byte>& B, const String& Name, Integer V) { PutI32(B.data() + Def(Name)->FOffset, V); }
+  Integer Int(const std::vector<Byte>& B, const String& Name) { return GetI32(B.data() + Def(Name)->FOffset); }
+  std::string Str(const std::vector<Byte>& B, const String& Name) {
+    TzvField f;
+    f.Using(const_cast<Byte*>(B.data())).Using(Def(Name));
+    return StringToUTF8(f.GetAsString());
+  }
+  std::vector<Byte> Read(Integer RecNo) {
+    std::vector<Byte> b(FShared->FRecBufSize, 0);
+    EXPECT_EQ(FShared->ReadRec({}, false, false, {zvInUse}, RecNo, b.data()), zvOK);
+    return b;
+  }
+  // Adds through the cursor and returns the new record number.
+  Integer Add(const std::string& Code, const std::string& Name, Integer Seq = 0) {
+    auto b = Rec(Code, Name, Seq);
+    FCursor->AddRecord(b.data(), false, false);
+    return FCursor->GetRecNo();
+  }
+  // The cursor stands on RecNo and holds it as its before image, as the dataset leaves it
+  // before a change.
+  std::vector<Byte> Edit(Integer RecNo) {
+    std::vector<Byte> b(FCursor->FBuffer.size(), 0);
+    EXPECT_TRUE(FCursor->MoveToRecNo(RecNo, b.data()));
+    std::memcpy(FCursor->FOldBuffer.data(), b.data(), b.size());
+    FTable->FState = dsEdit;
+    return b;
+  }
+  // Record number of Key in index IndexName, 0 when absent.
+  Integer Lookup(const String& IndexName, const std::string& Code, const std::string& Name) {
+    TzvIndexDef* d = Find(*FShared->FIndexDefs, IndexName);
+    auto b = Rec(Code, Name);
+    TKeyString k = FCursor->ExtractKey(d, b.data());
+    Integer r = kzvAnyRecNo;
+    TKeyString found = k;
+    if (!d->FindNextRange(found, r, true, TzvRange()) || found != k) return 0;
+    return r;
+  }
+  void SetAutoRec(Integer Value) {
+    FShared->ReadHead(true, false);
+    FShared->FDataHead.AutoRec = Value;
+    FShared->WriteHead(false);
+    FShared->UnlockHead(false);
+  }
+  std::string Files() { return ReadFile("chg.dat") + "|" + ReadFile("chg.idx"); }
+
+  TestDatabase FDb;
+  SharedPtr FShared;
+  std::unique_ptr<TestTable> FTable;
+  std::unique_ptr<TzvCursor> FCursor;
+};
+
+TEST_F(CursorChangesTest, AddWritesRecordKeysAndHeadAndStandsOnTheRecord) {
+  const Integer r1 = Add("B1", "Bert");
+  const Integer r2 = Add("A1", "Anna");
+  EXPECT_EQ(r1, 1);
+  EXPECT_EQ(r2, 2);
+  EXPECT_EQ(FCursor->GetRecordCount(), 2);
+  EXPECT_EQ(Lookup(u"Code", "A1", ""), 2);
+  EXPECT_EQ(Lookup(u"Name", "", "Bert"), 1);
+  const auto b = Read(2);
+  EXPECT_EQ(Str(b, u"Code"), "A1");
+  // the first revision values and the record-info slot of the cursor's current record
+  EXPECT_EQ(Int(b, u"RecordRevision"), 1);
+  EXPECT_EQ(Int(b, u"EditRevision"), 1);
+  EXPECT_EQ(GetI32(FCursor->FOldBuffer.data() + FShared->FFieldBufSize), 2);
+  EXPECT_EQ(FDb.FSession.WriteCount, 0);
+  EXPECT_EQ(FDb.FSession.Acquired, 2);
+  EXPECT_EQ(FShared->FHeadCount, 0);
+}
+
+TEST_F(CursorChangesTest, AutoIncrementNumbersFollowTheHighestValue) {
+  SetAutoRec(120);
+  const Integer r1 = Add("E", "explicit", 500);
+  EXPECT_EQ(FCursor->GetRecordAuto(0), 500);
+  const Integer r2 = Add("N", "next", 0);
+  EXPECT_EQ(Int(Read(r1), u"Seq"), 500);
+  EXPECT_EQ(Int(Read(r2), u"Seq"), 501);
+  // a lower explicit value leaves the counter alone
+  Add("L", "lower", 7);
+  EXPECT_EQ(FCursor->GetRecordAuto(0), 501);
+
+  struct Case {
+    const char* Name;
+    Integer Seq;
+    std::string Message;
+  } cases[] = {
+      {"minus one", -1, "CHG AutoInc -1 invalid"},
+      {"other negative", -9, "CHG AutoInc -9 invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string before = Files();
+    auto b = Rec("X", "x", c.Seq);
+    EXPECT_EQ(ErrorOf([&] { FCursor->AddRecord(b.data(), false, false); }), c.Message);
+    EXPECT_EQ(Files(), before);
+  }
+  SetAutoRec(2147483647);
+  auto b = Rec("Y", "y", 0);
+  EXPECT_EQ(ErrorOf([&] { FCursor->AddRecord(b.data(), false, false); }), "Table 'Changes' at AutoInc limit 2147483647");
+  EXPECT_EQ(FShared->FHeadCount, 0);
+  EXPECT_EQ(FCursor->GetRecordCount(), 3);
+}
+
+TEST_F(CursorChangesTest, GetRecordAutoReservesUpToTheLimit) {
+  struct Case {
+    const char* Name;
+    Integer Start, Count;
+    Integer Result;
+    std::string Message;
+  } cases[] = {
+      {"read only", 40, 0, 40, ""},
+      {"negative count reads", 40, -3, 40, ""},
+      {"reserve ten", 40, 10, 50, ""},
+      {"last reservable", 2147483636, 10, 2147483646, ""},
+      {"one too many", 2147483637, 10, 0, "Table 'CHG' at AutoInc limit 2147483637"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetAutoRec(c.Start);
+    Integer got = 0;
+    EXPECT_EQ(ErrorOf([&] { got = FCursor->GetRecordAuto(c.Count); }), c.Message);
+    if (c.Message.empty()) EXPECT_EQ(got, c.Result);
+    // what the file holds, read back
+    EXPECT_EQ(FCursor->GetRecordAuto(0), c.Message.empty() ? c.Result : c.Start);
+    EXPECT_EQ(FShared->FHeadCount, 0);
+  }
+}
+
+TEST_F(CursorChangesTest, RefusedUniqueKeyLeavesTheFilesAsTheyWere) {
+  Add("A1", "Anna");
+  Add("B1", "Bert");
+  const std::string before = Files();
+  const Integer acquired = FDb.FSession.Acquired;
+  auto b = Rec("A1", "Zed");
+  EXPECT_EQ(ErrorOf([&] { FCursor->AddRecord(b.data(), false, false); }),
+            "CHG record already exists with that Code (A1) code");
+  // the Name key went in first and was taken out again; no slot, no head change
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Lookup(u"Name", "", "Zed"), 0);
+  EXPECT_EQ(FShared->FHeadCount, 0);
+  EXPECT_EQ(FDb.FSession.WriteCount, 0);
+  EXPECT_EQ(FDb.FSession.Acquired, acquired + 1);
+  // the table still takes records
+  EXPECT_EQ(Add("C1", "Carl"), 3);
+
+  // the same refusal on a change
+  auto e = Edit(3);
+  Set(e, u"Code", u"B1");
+  Set(e, u"Name", u"Other");
+  const std::string before2 = Files();
+  EXPECT_EQ(ErrorOf([&] { FCursor->UpdateRecord(e.data(), false); }),
+            "CHG record already exists with that Code (B1) code");
+  EXPECT_EQ(Files(), before2);
+  EXPECT_EQ(Lookup(u"Name", "", "Carl"), 3);
+}
+
+TEST_F(CursorChangesTest, UpdateChangesKeysRevisionsAndReleasesTheLock) {
+  Add("A1", "Anna");
+  const Integer r = Add("B1", "Bert");
+  auto e = Edit(r);
+  ASSERT_EQ(FCursor->GetRecord({zvLock}, e.data()), zvOK);
+  ASSERT_EQ(FCursor->FLockRec, r);
+  Set(e, u"Name", u"Bertha");
+  FCursor->UpdateRecord(e.data(), false);
+  EXPECT_EQ(Lookup(u"Name", "", "Bert"), 0);
+  EXPECT_EQ(Lookup(u"Name", "", "Bertha"), r);
+  EXPECT_EQ(Lookup(u"Code", "B1", ""), r);
+  const auto b = Read(r);
+  EXPECT_EQ(Str(b, u"Name"), "Bertha");
+  EXPECT_EQ(Int(b, u"RecordRevision"), 2);
+  EXPECT_EQ(FCursor->FLockRec, 0);
+  // another handle of the file can lock the record now
+  SharedPtr other = Open(Path("chg.dat"));
+  EXPECT_EQ(other->LockRec(r, false, u"probe"), zvOK);
+  other->UnlockRec(r);
+
+  // Locked keeps the lock
+  auto e2 = Edit(r);
+  ASSERT_EQ(FCursor->GetRecord({zvLock}, e2.data()), zvOK);
+  Set(e2, u"Name", u"Berta");
+  FCursor->UpdateRecord(e2.data(), true);
+  EXPECT_EQ(FCursor->FLockRec, r);
+  EXPECT_EQ(other->LockRec(r, false, u"probe"), zvLocked);
+  FCursor->ReleaseRecord();
+  EXPECT_EQ(other->LockRec(r, false, u"probe"), zvOK);
+  other->UnlockRec(r);
+}
+
+TEST_F(CursorChangesTest, UpdateOfARestoredRecordAddsItsKeys) {
+  const Integer r = Add("A1", "Anna");
+  auto e = Edit(r);
+  // the record lost its keys (as a damaged record does); its mark is no longer -1
+  TBoolArray flags;
+  std::vector<Byte> keys(FShared->FIndexDefs->FKeyBufSize);
+  MakeKeys(*FShared->FIndexDefs, e.data(), keys.data(), nullptr);
+  CheckKeys(*FShared->FIndexDefs, keys.data(), flags);
+  ASSERT_EQ(DeleteKeys(*FShared->FIndexDefs, keys.data(), r, flags), nullptr);
+  ASSERT_EQ(Lookup(u"Code", "A1", ""), 0);
+  PutI32(e.data() + FShared->FMarkOffset, static_cast<Integer>(0xFFFD0001u));
+  Set(e, u"Name", u"Anne");
+  FCursor->UpdateRecord(e.data(), false);
+  EXPECT_EQ(Lookup(u"Code", "A1", ""), r);
+  EXPECT_EQ(Lookup(u"Name", "", "Anne"), r);
+  EXPECT_EQ(Lookup(u"Name", "", "Anna"), 0);
+  EXPECT_EQ(GetI32(Read(r).data() + FShared->FMarkOffset), kzvMarkInUse);
+}
+
+TEST_F(CursorChangesTest, UpdateFailuresLeaveTheFilesAlone) {
+  const Integer r = Add("A1", "Anna");
+  struct Case {
+    const char* Name;
+    std::function<void(std::vector<Byte>&)> Shape;
+    std::string Message;
+  } cases[] = {
+      {"bad record number", [&](std::vector<Byte>&) { FCursor->FPosition.RecNo = 0; },
+       "Table 'Changes' bad record no 0"},
+      {"past the end", [&](std::vector<Byte>&) { FCursor->FPosition.RecNo = 5; },
+       "Table 'Changes' write 5 past end 1"},
+      {"negative auto value", [&](std::vector<Byte>& B) { SetInt(B, u"Seq", -4); }, "CHG AutoInc -4 invalid"},
+      {"lost created stamp",
+       [&](std::vector<Byte>& B) {
+         std::memset(B.data() + FShared->FLayout.Created.TimestampOffset, 0, 8);
+       },
+       "Table 'CHG' lost Created Stamp at 1"},
+      {"lost modified stamp",
+       [&](std::vector<Byte>& B) {
+         std::memset(B.data() + FShared->FLayout.Modified.TimestampOffset, 0, 8);
+       },
+       "Table 'CHG' lost Modified Stamp at 1"},
+  };
+  FDb.FStampUser = u"ann";
+  {
+    // give the record stamps to lose
+    auto e = Edit(r);
+    FTable->FState = dsEdit;
+    TzvNowTime now;
+    FCursor->GetNowTime(now);
+    FCursor->ApplyStamp(e.data(), FShared->FLayout.Created, now);
+    FCursor->ApplyStamp(e.data(), FShared->FLayout.Modified, now);
+    FCursor->UpdateRecord(e.data(), false);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto e = Edit(r);
+    Set(e, u"Name", u"Changed");
+    c.Shape(e);
+    const std::string before = Files();
+    EXPECT_EQ(ErrorOf([&] { FCursor->UpdateRecord(e.data(), false); }), c.Message);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(FDb.FSession.WriteCount, 0);
+  }
+}
+
+TEST_F(CursorChangesTest, WriteSyncHoldsTheHeadLockOnlyForTheWrite) {
+  const Integer r = Add("A1", "Anna");
+  FTable->FWriteSync = true;
+  auto e = Edit(r);
+  Set(e, u"Name", u"Anne");
+  FCursor->UpdateRecord(e.data(), false);
+  EXPECT_EQ(FShared->FHeadCount, 0);
+  EXPECT_EQ(Str(Read(r), u"Name"), "Anne");
+}
+
+TEST_F(CursorChangesTest, DeleteFreesTheSlotAndTakesTheKeysOut) {
+  Add("A1", "Anna");
+  const Integer r = Add("B1", "Bert");
+  Add("C1", "Carl");
+  auto e = Edit(r);
+  FCursor->DeleteRecord(e.data());
+  EXPECT_EQ(FCursor->GetRecordCount(), 2);
+  EXPECT_EQ(FCursor->GetRecordFree(), r);
+  EXPECT_EQ(Lookup(u"Code", "B1", ""), 0);
+  EXPECT_EQ(Lookup(u"Name", "", "Bert"), 0);
+  // the bytes stay, only the mark changes; the slot is reused next
+  std::vector<Byte> raw(FShared->FRecBufSize);
+  EXPECT_EQ(FShared->ReadRec({}, false, false, {zvInUse, zvDelete}, r, raw.data()), zvOK);
+  EXPECT_EQ(Str(raw, u"Code"), "B1");
+  EXPECT_EQ(Add("D1", "Dora"), r);
+
+  // deleting it a second time from a stale copy
+  auto e2 = Edit(1);
+  FCursor->DeleteRecord(e2.data());
+  const std::string before = Files();
+  EXPECT_EQ(ErrorOf([&] { FCursor->DeleteRecord(e2.data()); }), "CHG Record is deleted");
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(FShared->FHeadCount, 0);
+}
+
+TEST_F(CursorChangesTest, DeletingADamagedRecordKeepsTheCountAndFreesTheSlot) {
+  Add("A1", "Anna");
+  const Integer r = Add("B1", "Bert");
+  auto e = Edit(r);
+  // the slot is damaged: not counted, keys left in the indexes
+  {
+    std::vector<Byte> raw = Read(r);
+    FShared->ReadHead(true, false);
+    FShared->WriteRec({}, r, raw.data(), nullptr, static_cast<Integer>(0xFFFD0002u));
+    --FShared->FDataHead.NumRecs;
+    FShared->WriteHead(false);
+    FShared->UnlockHead(false);
+  }
+  const std::string before = Files();
+  EXPECT_NE(ErrorOf([&] { FCursor->DeleteRecord(e.data()); }), "");
+  EXPECT_EQ(Files(), before);
+  FCursor->FIncludeAll = {zvInUse, zvCorrupt};
+  FCursor->DeleteRecord(e.data());
+  EXPECT_EQ(FCursor->GetRecordCount(), 1);
+  EXPECT_EQ(FCursor->GetRecordFree(), r);
+  EXPECT_EQ(Lookup(u"Code", "B1", ""), r);
+}
+
+TEST_F(CursorChangesTest, DeleteOfAMissingKeyIsRefused) {
+  const Integer r = Add("A1", "Anna");
+  auto e = Edit(r);
+  Set(e, u"Code", u"ZZ");
+  // the before image names a key the index does not hold
+  std::memcpy(FCursor->FOldBuffer.data(), e.data(), e.size());
+  const std::string before = Files();
+  EXPECT_EQ(ErrorOf([&] { FCursor->DeleteRecord(e.data()); }), "CHG record does not exist with that Code (ZZ) code");
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Lookup(u"Name", "", "Anna"), r);
+}
+
+TEST_F(CursorChangesTest, AddDeleteRecordAppendsAFreeSlot) {
+  Add("A1", "Anna");
+  Add("B1", "Bert");
+  auto e = Edit(1);
+  FCursor->DeleteRecord(e.data());  // a free slot that the append must not take
+  auto b = Rec("Q", "q");
+  FCursor->AddDeleteRecord(b.data());
+  EXPECT_EQ(FCursor->GetRecordMax(), 3);
+  EXPECT_EQ(FCursor->GetRecordCount(), 1);
+  EXPECT_EQ(FCursor->GetRecordFree(), 3);
+  EXPECT_EQ(GetI32(b.data() + FShared->FMarkOffset), 1);  // the free list continues at 1
+  EXPECT_EQ(Lookup(u"Code", "Q", ""), 0);
+
+  FDb.Context()->StartTrans();
+  EXPECT_EQ(ErrorOf([&] { FCursor->AddDeleteRecord(b.data()); }), "Transaction active");
+  FDb.Context()->RollbackTrans();
+}
+
+TEST_F(CursorChangesTest, SwapRecordMovesTheRecordOnePlace) {
+  Add("A1", "Anna");
+  Add("B1", "Bert");
+  std::vector<Byte> b1(FCursor->FBuffer.size()), b2(FCursor->FBuffer.size());
+  ASSERT_TRUE(FCursor->MoveToRecNo(1, b1.data()));
+  EXPECT_TRUE(FCursor->SwapRecord(gmNext, b1.data(), b2.data()));
+  EXPECT_EQ(FCursor->GetRecNo(), 2);
+  EXPECT_EQ(Str(Read(1), u"Code"), "B1");
+  EXPECT_EQ(Str(Read(2), u"Code"), "A1");
+  EXPECT_EQ(Lookup(u"Code", "A1", ""), 2);
+  EXPECT_EQ(Lookup(u"Code", "B1", ""), 1);
+  EXPECT_EQ(Lookup(u"Name", "", "Anna"), 2);
+
+  // forward from the last record: nothing to exchange
+  const std::string before = Files();
+  ASSERT_TRUE(FCursor->MoveToRecNo(2, b1.data()));
+  EXPECT_FALSE(FCursor->SwapRecord(gmNext, b1.data(), b2.data()));
+  EXPECT_EQ(Files(), before);
+  // and back again
+  ASSERT_TRUE(FCursor->MoveToRecNo(2, b1.data()));
+  EXPECT_TRUE(FCursor->SwapRecord(gmPrior, b1.data(), b2.data()));
+  EXPECT_EQ(Str(Read(1), u"Code"), "A1");
+  EXPECT_EQ(Lookup(u"Code", "A1", ""), 1);
+
+  // with an active index the order is the index's: no exchange
+  FCursor->SwitchToIndex(u"Code");
+  FCursor->MoveToBOF();
+  ASSERT_EQ(FCursor->TraverseGetRecord(gmNext, {}, b1.data()), zvOK);
+  const std::string before2 = Files();
+  EXPECT_FALSE(FCursor->SwapRecord(gmNext, b1.data(), b2.data()));
+  EXPECT_EQ(Files(), before2);
+  FCursor->SwitchToIndex(String());
+
+  // a neighbour another handle holds locked: the retries give up soon in this test
+  SharedPtr other = Open(Path("chg.dat"));
+  ASSERT_EQ(other->LockRec(2, false, u"probe"), zvOK);
+  ASSERT_TRUE(FCursor->MoveToRecNo(1, b1.data()));
+  {
+    const Integer wait = LockRetryWait;
+    const Cardinal timeout = RetryTimeout;
+    LockRetryWait = 1;
+    RetryTimeout = 20;
+    EXPECT_FALSE(FCursor->SwapRecord(gmNext, b1.data(), b2.data()));
+    LockRetryWait = wait;
+    RetryTimeout = timeout;
+  }
+  other->UnlockRec(2);
+  EXPECT_EQ(Files(), before2);
+  EXPECT_EQ(other->LockRec(1, false, u"probe"), zvOK);  // the cursor gave its lock back
+  other->UnlockRec(1);
+
+  FDb.Context()->StartTrans();
+  EXPECT_EQ(ErrorOf([&] { FCursor->SwapRecord(gmNext, b1.data(), b2.data()); }), "Transaction active");
+  FDb.Context()->RollbackTrans();
+}
+
+TEST_F(CursorChangesTest, StampsAreAppliedClearedAndCheckedForState) {
+  FDb.FStampUser = u"ann";
+  TzvNowTime now;
+  now.NowStamp.Date = 739000;
+  now.NowStamp.Time = 3723000;
+  now.UTCMSecs = 63850000000000.0;
+  const TzvRecordStamp& cs = FShared->FLayout.Created;
+  auto b = Rec("A", "a");
+  FTable->FState = dsBrowse;
+  EXPECT_EQ(ErrorOf([&] { FCursor->ApplyStamp(b.data(), cs, now); }), "Changes: Dataset not in edit or insert mode");
+  EXPECT_EQ(ErrorOf([&] { FCursor->TickRevision(b.data()); }), "Changes: Dataset not in edit or insert mode");
+  for (TDataSetState s : {dsEdit, dsInsert, dsSetKey}) {
+    FTable->FState = s;
+    FCursor->ApplyStamp(b.data(), cs, now);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + cs.UserOffset), 6), "ann   ");
+  EXPECT_EQ(GetI32(b.data() + cs.DateOffset), 739000);
+  EXPECT_EQ(GetI32(b.data() + cs.TimeOffset), 3723000);
+  double ts;
+  std::memcpy(&ts, b.data() + cs.TimestampOffset, 8);
+  EXPECT_EQ(ts, 63850000000000.0);
+
+  FCursor->ClearStamp(b.data(), cs);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + cs.UserOffset), 6), "      ");
+  EXPECT_EQ(GetI32(b.data() + cs.DateOffset), 0);
+  EXPECT_EQ(GetI32(b.data() + cs.TimeOffset), static_cast<Integer>(0x80000000u));
+  EXPECT_FALSE(FShared->IsStampedTime(b.data(), cs));
+
+  // without a stamp user nothing is written
+  FDb.FStampUser.clear();
+  auto c = Rec("C", "c");
+  const auto copy = c;
+  FCursor->ApplyStamp(c.data(), cs, now);
+  EXPECT_EQ(c, copy);
+}
+
+TEST_F(CursorChangesTest, AddStampsNewRecordsUnlessTheyCarryAStampOrAnAutoValue) {
+  FDb.FStampUser = u"bob";
+  const TzvRecordStamp& cs = FShared->FLayout.Created;
+  const TzvRecordStamp& ms = FShared->FLayout.Modified;
+  struct Case {
+    const char* Name;
+    Integer Seq;
+    bool Preserve;
+    bool Stamped;
+  } cases[] = {
+      {"plain new record", 0, false, true},
+      {"explicit auto value", 9, false, false},
+      {"owner preserves stamps", 0, true, false},
+  };
+  Integer n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FTable->FState = dsInsert;
+    FTable->FPreserveStamp = c.Preserve;
+    const Integer r = Add("S" + std::to_string(++n), "s", c.Seq);
+    const auto b = Read(r);
+    EXPECT_EQ(FShared->IsStampedTime(b.data(), cs), c.Stamped);
+    EXPECT_EQ(FShared->IsStampedTime(b.data(), ms), c.Stamped);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + ms.UserOffset), 6), c.Stamped ? "bob   " : "      ");
+  }
+}
+
+TEST_F(CursorChangesTest, RevisionTicksOncePerEdit) {
+  const Integer r = Add("A1", "Anna");
+  auto e = Edit(r);
+  SetInt(e, u"RecordRevision", 40);  // the dataset's copy; the edit counts from the stored one
+  FCursor->FRevised = false;
+  FCursor->TickRevision(e.data());
+  EXPECT_EQ(Int(e, u"RecordRevision"), 2);
+  FCursor->TickRevision(e.data());
+  EXPECT_EQ(Int(e, u"RecordRevision"), 2);
+  FCursor->ReleaseRecord();
+  FTable->FState = dsInsert;  // outside edit the buffer's own value counts
+  FCursor->TickRevision(e.data());
+  EXPECT_EQ(Int(e, u"RecordRevision"), 3);
+  // the largest revision wraps to 1
+  FCursor->ReleaseRecord();
+  SetInt(e, u"RecordRevision", 2147483647);
+  FCursor->TickRevision(e.data());
+  EXPECT_EQ(Int(e, u"RecordRevision"), 1);
+}
+
+TEST_F(CursorChangesTest, WritePermissionAndGateSurroundEveryWrite) {
+  GateDatabase db;
+  FCursor->FDatabase = &db;
+  FCursor->FContext = db.Context();
+  Add("A1", "Anna");
+  EXPECT_EQ(db.FGate.GateSeen, 1);
+  EXPECT_EQ(db.FGate.WriteCount, 0);
+  EXPECT_EQ(WritesInProgress(), 0);
+
+  // a snapshot refuses the write: nothing changes and the head is free
+  db.FGate.Snapshot = true;
+  const std::string before = Files();
+  EXPECT_EQ(ErrorOf([&] { Add("B1", "Bert"); }), "Snapshot in Progress");
+  EXPECT_EQ(ErrorOf([&] { FCursor->GetRecordAuto(5); }), "Snapshot in Progress");
+  auto e = Edit(1);
+  EXPECT_EQ(ErrorOf([&] { FCursor->DeleteRecord(e.data()); }), "Snapshot in Progress");
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(FShared->FHeadCount, 0);
+  EXPECT_EQ(WritesInProgress(), 0);
+
+  // a temporary table needs no permission
+  FTable->FTemporary = true;
+  FTable->FState = dsInsert;
+  const Integer acquired = db.FGate.Acquired;
+  EXPECT_EQ(ErrorOf([&] { Add("C1", "Carl"); }), "");
+  EXPECT_EQ(db.FGate.Acquired, acquired);
+}
+
+TEST_F(CursorChangesTest, LockedAddHoldsTheRecordLock) {
+  auto b = Rec("A1", "Anna");
+  FCursor->AddRecord(b.data(), false, true);
+  const Integer r = FCursor->GetRecNo();
+  EXPECT_EQ(FCursor->FLockRec, r);
+  SharedPtr other = Open(Path("chg.dat"));
+  EXPECT_EQ(other->LockRec(r, false, u"probe"), zvLocked);
+  // inside a transaction the lock taken outside cannot be given up, unless the owner posts at once
+  FDb.Context()->StartTrans();
+  EXPECT_EQ(ErrorOf([&] { FCursor->ReleaseRecord(); }), "Changes Record updated outside transaction");
+  EXPECT_EQ(FCursor->FLockRec, r);
+  FDb.Context()->RollbackTrans();
+  FCursor->ReleaseRecord();
+  EXPECT_EQ(FCursor->FLockRec, 0);
+  EXPECT_EQ(other->LockRec(r, false, u"probe"), zvOK);
+  other->UnlockRec(r);
+}
+
+TEST_F(CursorChangesTest, PositionFollowsAChangedRecordWhileItStaysVisible) {
+  Add("A1", "Anna");
+  const Integer r = Add("B1", "Bert");
+  Add("C1", "Carl");
+  FCursor->SwitchToIndex(u"Name");
+  struct Case {
+    const char* Name;
+    Integer RecNo;
+    const char16_t* NewName;
+    bool Filtered;
+    const char* NextName;  // the record a step forward reaches after the change; "" for the end
+  } cases[] = {
+      // Bert becomes Dora, behind Carl: the position moves with it, so Carl is not met again
+      {"visible record", r, u"Dora", false, ""},
+      // Carl becomes Aaron, which the filter hides: the position stays at Carl's old key
+      {"filtered record", 3, u"Aaron", true, "Dora"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FTable->FFilter = nullptr;
+    std::vector<Byte> e(FCursor->FBuffer.size());
+    ASSERT_TRUE(FCursor->MoveToRecNo(c.RecNo, e.data()));
+    std::memcpy(FCursor->FOldBuffer.data(), e.data(), e.size());
+    FTable->FState = dsEdit;
+    Set(e, u"Name", c.NewName);
+    if (c.Filtered) FTable->FFilter = [](const Byte*) { return false; };
+    FCursor->UpdateRecord(e.data(), false);
+    FTable->FFilter = nullptr;
+    std::vector<Byte> next(FCursor->FBuffer.size());
+    const TzvGetResult got = FCursor->TraverseGetRecord(gmNext, {}, next.data());
+    if (*c.NextName == 0) {
+      EXPECT_EQ(got, zvEOF);
+    } else {
+      ASSERT_EQ(got, zvOK);
+      EXPECT_EQ(Str(next, u"Name"), c.NextName);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ledgora::test
