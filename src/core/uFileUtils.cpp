@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -460,6 +463,7 @@ void TOSFile::Close() {
   }
   FCachePtr.clear();
   FCachePtr.shrink_to_fit();
+  if (IOSFileWriteObserver* o = OSFileWriteObserver()) o->FileClosing(*this);
   if (FOSHandle) {
     ReleaseOSHandle(FOSHandle);
   } else {
@@ -501,6 +505,48 @@ Integer TOSFile::WriteOffset(Int64 Offset, const void* Buffer, Integer Count) {
   return FileWriteAt(FHandle, Offset, Buffer, Count);
 }
 
+namespace {
+thread_local IOSFileWriteObserver* tWriteObserver = nullptr;
+}  // namespace
+
+IOSFileWriteObserver* OSFileWriteObserver() { return tWriteObserver; }
+void SetOSFileWriteObserver(IOSFileWriteObserver* Observer) { tWriteObserver = Observer; }
+
+Integer TOSFile::ReadCurrent(Int64 Offset, void* Buffer, Integer Count) {
+  CheckOpen();
+  auto* buf = static_cast<Byte*>(Buffer);
+  std::memset(buf, 0, size_t(Count));
+  // Plain system calls: the range may be locked by this very write's caller, and the
+  // bytes are wanted as they are.
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) {
+    SetLastErrorFromErrno();
+    RaiseOSErrorFmt(u"Length failed '%s'", {FFileName});
+  }
+  const Int64 size = Int64(st.st_size);
+  Integer done = 0;
+  while (done < Count && Offset + done < size) {
+    const ssize_t n = ::pread(FHandle, buf + done, size_t(Count - done), off_t(Offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastErrorFromErrno();
+      RaiseOSErrorFmt(u"Read failed '%s'", {FFileName});
+    }
+    if (n == 0) break;
+    done += Integer(n);
+  }
+  Integer result = Integer(std::clamp<Int64>(size - Offset, 0, Count));
+  if (FCacheCount > 0) {
+    const Int64 a = std::max(Offset, FCacheOffset);
+    const Int64 b = std::min(Offset + Count, FCacheOffset + FCacheCount);
+    if (a < b) {
+      std::memcpy(buf + (a - Offset), FCachePtr.data() + (a - FCacheOffset), size_t(b - a));
+      result = std::max<Integer>(result, Integer(b - Offset));
+    }
+  }
+  return result;
+}
+
 void TOSFile::ReadFrom(Int64 Offset, void* Buffer, Integer Count) {
   CheckOpen();
   Integer tries = std::max(IORetryCount, 1);
@@ -537,6 +583,7 @@ void TOSFile::ReadFrom(Int64 Offset, void* Buffer, Integer Count) {
 void TOSFile::WriteFrom(Int64 Offset, const void* Buffer, Integer Count) {
   CheckOpen();
   CheckWritable();
+  if (tWriteObserver && Count > 0) tWriteObserver->BeforeWrite(*this, Offset, Count, true);
   Integer tries = std::max(IORetryCount, 1);
   Integer wait = IORetryWait;
   for (;;) {
@@ -582,6 +629,7 @@ void TOSFile::Resize(Int64 ALength) {
   CheckWritable();
   FlushCache(true);
   if (FileSizeOf(FHandle) == ALength) return;
+  if (tWriteObserver) tWriteObserver->BeforeResize(*this, ALength);
   Integer tries = std::max(OpenRetryCount, 1);
   Integer wait = OpenRetryWait;
   for (;;) {
@@ -616,6 +664,7 @@ void TOSFile::Flush(bool Force) {
 }
 
 void TOSFile::WriteSig(const TzvChar4& Sig) {
+  if (tWriteObserver) tWriteObserver->BeforeWrite(*this, 0, 4, true);
   if (WriteOffset(0, Sig.data(), 4) < 4 && GetLastError() != ERROR_LOCK_VIOLATION)
     RaiseOSErrorFmt(u"Write failed '%s'", {FFileName});
 }

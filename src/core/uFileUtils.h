@@ -122,6 +122,25 @@ using TOSFileStackHook = String (*)();
 extern TOSFileDiagHook OSFileDiagLog;
 extern TOSFileStackHook OSFileStackTrace;
 
+// ---- Write observer ----
+class TOSFile;
+// A thread's observer sees every change a TOSFile makes to its file on that thread before
+// the change is made: the write-ahead journal of the table engine keeps before-images with
+// it. Logical writes (into the cache window) and physical ones (to the OS) are both shown;
+// an observer that raises stops the write. Nothing is observed while the thread has none.
+class IOSFileWriteObserver {
+ public:
+  virtual ~IOSFileWriteObserver() = default;
+  // Bytes [Offset, Offset + Count) are about to change; Physical when they go to the OS now.
+  virtual void BeforeWrite(TOSFile& File, Int64 Offset, Integer Count, bool Physical) = 0;
+  // The file's length is about to become NewLength.
+  virtual void BeforeResize(TOSFile& File, Int64 NewLength) = 0;
+  // The file is closing (its window already written back); the object may go soon after.
+  virtual void FileClosing(TOSFile& File) = 0;
+};
+IOSFileWriteObserver* OSFileWriteObserver();
+void SetOSFileWriteObserver(IOSFileWriteObserver* Observer);
+
 // Unit start: starts the flush thread and the unlock thread and deletes leftover temporary
 // files of this process id (idempotent). Without it the layer still works: flushes are then
 // made on the caller's thread and failed unlocks are not finished later.
@@ -564,6 +583,11 @@ class TOSFile {
   void SetCacheMode(TCacheMode Value);
   void TrackMin(Integer Size, Integer Count);
   void CheckMin(Int64 Offset, const void* Buffer, const void* OldBuffer, Integer Size, Integer Count);
+
+  // The bytes the file holds now as seen through the cache window (the OS file overlaid
+  // with the window), without touching the window; bytes past the end read as zero. Returns
+  // the bytes that lie below the current length.
+  Integer ReadCurrent(Int64 Offset, void* Buffer, Integer Count);
 
   // Properties.
   THandle GetHandle() const { return FHandle; }

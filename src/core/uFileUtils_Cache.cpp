@@ -136,6 +136,9 @@ void TOSFile::ReadCacheFrom(Int64 Offset, void* Buffer, Integer Count) {
 void TOSFile::WriteCacheFrom(Int64 Offset, const void* Buffer, Integer Count) {
   CheckOpen();
   CheckWritable();
+  if (Count > 0) {
+    if (IOSFileWriteObserver* o = OSFileWriteObserver()) o->BeforeWrite(*this, Offset, Count, false);
+  }
   const auto* buf = static_cast<const Byte*>(Buffer);
   // Written past the window: its overlapping bytes take the new content, so that the window
   // never serves stale bytes.

@@ -15,6 +15,7 @@
 #include "ZvCalcs.h"
 #include "ZvCipher.h"
 #include "ZvDiskIndex.h"
+#include "ZvJournal.h"
 #include "ZvUtils.h"
 
 namespace ledgora {
@@ -232,6 +233,9 @@ void TzvShared::Open(bool Schema) {
   if (FRawTableName.empty()) FRawTableName = FTableName;
   if (FRecordName.empty()) FRecordName = FTableName;
   if (FLockHeadName.empty()) FLockHeadName = FTableName + u" Head";
+  // A journal left in the folder by a process that died inside a write is rolled back first,
+  // so the table is read whole.
+  JournalRecoverFolder(JournalFolderOf(fileName));
   // 3.
   FDataHandle->OpenAbort(fileName, OpenFlags(), cfOpenExisting, ExtraFlags());
   // 4.

@@ -11,6 +11,7 @@
 //   whole table   every slot (64-bit range)               the lock areas of every group
 //   index head    first index head bytes of the index file, raising when refused
 #include "ZvShared.h"
+#include "ZvJournal.h"
 
 #include "Format.h"
 #include "uException.h"
@@ -69,6 +70,17 @@ void TzvShared::LockHead() {
     else
       r = FDataHandle->GroupContend(0, Session().FSessionID, loExcl, true, true, false, false, FLockHeadName);
     CheckLockOutcome(r, FLockHeadName);
+    // A writer that died inside a write while this table was open elsewhere left a journal:
+    // it is rolled back before the head is read under the lock.
+    try {
+      JournalCheckFolder(JournalFolderOf(FDataHandle->GetFileName()));
+    } catch (...) {
+      if (FDataLevel < 10)
+        FDataHandle->Unlock(FDataHeadOffset, FDataHeadSize, true);
+      else
+        FDataHandle->GroupRelease(0, Session().FSessionID, loExcl);
+      throw;
+    }
   }
   ++FHeadCount;
 }

@@ -3,7 +3,10 @@
 #include "ZvWriteGate.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
+
+#include "ZvJournal.h"
 
 namespace ledgora {
 
@@ -12,6 +15,7 @@ namespace {
 constexpr Integer kClosed = 0x40000000;  // far above any count of concurrent writes
 
 std::atomic<Integer> gGate{0};
+thread_local Integer tDepth = 0;
 
 }  // namespace
 
@@ -24,11 +28,19 @@ TzvWriteGuard::TzvWriteGuard() {
       v = gGate.load();
       continue;
     }
-    if (gGate.compare_exchange_weak(v, v + 1)) return;
+    if (gGate.compare_exchange_weak(v, v + 1)) break;
   }
+  FUncaught = std::uncaught_exceptions();
+  if (++tDepth == 1) JournalBegin();
 }
 
-TzvWriteGuard::~TzvWriteGuard() { gGate.fetch_sub(1); }
+TzvWriteGuard::~TzvWriteGuard() {
+  // The journal ends before the gate opens: its rollback writes are table writes too.
+  if (--tDepth == 0) JournalEnd(std::uncaught_exceptions() > FUncaught);
+  gGate.fetch_sub(1);
+}
+
+Integer ThreadWriteDepth() { return tDepth; }
 
 Integer WritesInProgress() { return gGate.load() & ~kClosed; }
 

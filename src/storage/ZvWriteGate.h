@@ -10,6 +10,11 @@
 // progress, no writes). Transitions: TzvWriteGuard() n -> n + 1, waiting while closed;
 // ~TzvWriteGuard() n -> n - 1; BeginSafeAbortCheck 0 -> closed (refused otherwise);
 // EndSafeAbortCheck closed -> 0.
+//
+// A thread's outermost guard is also the scope of the write journal (ZvJournal.h): every
+// table-file change made on the thread while it is held reaches the files whole or not at
+// all. It ends normally (changes kept) unless it is left by an exception thrown after it was
+// taken, or the holder called JournalRollback.
 #pragma once
 
 #include "Types.h"
@@ -22,7 +27,13 @@ class TzvWriteGuard {
   ~TzvWriteGuard();
   TzvWriteGuard(const TzvWriteGuard&) = delete;
   TzvWriteGuard& operator=(const TzvWriteGuard&) = delete;
+
+ private:
+  Integer FUncaught;  // exceptions in flight when taken
 };
+
+// Guards held by this thread now (nested ones included).
+Integer ThreadWriteDepth();
 
 // Table-file writes in progress in this process, at this instant.
 Integer WritesInProgress();

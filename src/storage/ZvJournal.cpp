@@ -1,0 +1,717 @@
+// The rollback journal: the thread's journal state (an observer of the file layer), the
+// journal file format, commit, rollback and the recovery of journals left by dead processes.
+#include "ZvJournal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Exception.h"
+#include "File.h"
+#include "OSError.h"
+#include "Strings.h"
+#include "uDiagLog.h"
+#include "uException.h"
+#include "uFileUtils.h"
+
+namespace ledgora {
+
+bool JournalEnabled = true;
+bool JournalSync = true;
+
+namespace {
+
+constexpr char kMagic[4] = {'L', 'G', 'J', '1'};
+constexpr Cardinal kVersion = 1;
+constexpr Integer kHeadSize = 32;
+constexpr Integer kEntryHead = 16;
+constexpr Cardinal kFileEntry = 1;
+constexpr Cardinal kRangeEntry = 2;
+constexpr Integer kMaxChunk = 1 << 20;  // before-images are split into entries of at most this
+
+// ---- Little-endian helpers and the check word ----
+
+void PutU32(std::string& B, Cardinal V) {
+  for (int i = 0; i < 4; ++i) B.push_back(char((V >> (8 * i)) & 0xFF));
+}
+void PutU64(std::string& B, uint64_t V) {
+  for (int i = 0; i < 8; ++i) B.push_back(char((V >> (8 * i)) & 0xFF));
+}
+Cardinal GetU32(const char* P) {
+  Cardinal v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | Byte(P[i]);
+  return v;
+}
+uint64_t GetU64(const char* P) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | Byte(P[i]);
+  return v;
+}
+
+// FNV-1a, 32 bits, continued from Seed.
+Cardinal Fnv(const void* Data, size_t Len, Cardinal Seed) {
+  const auto* p = static_cast<const Byte*>(Data);
+  Cardinal h = Seed;
+  for (size_t i = 0; i < Len; ++i) {
+    h ^= p[i];
+    h *= 16777619u;
+  }
+  return h;
+}
+
+Cardinal EntryCheck(uint64_t Salt, const char* Head12, const char* Payload, size_t Len) {
+  Cardinal h = Fnv(&Salt, sizeof Salt, 2166136261u);
+  h = Fnv(Head12, 12, h);
+  return Fnv(Payload, Len, h);
+}
+
+std::string Utf8(const String& S) { return StringToUTF8(S); }
+
+std::string FolderOf(const std::string& Path) {
+  const size_t p = Path.rfind('/');
+  if (p == std::string::npos) return ".";
+  if (p == 0) return "/";
+  return Path.substr(0, p);
+}
+
+[[noreturn]] void RaiseErrno(const char16_t* Fmt, const std::string& Path) {
+  SetLastErrorFromErrno();
+  RaiseOSErrorFmt(Fmt, {UTF8ToString(Path)});
+}
+
+// Whole writes at an offset and syncs, on descriptors of this unit's own (journal files,
+// duplicates of table handles): plain system calls, outside the file layer's lock rules, so
+// a rollback is never refused by a range lock.
+void WriteAll(int Fd, Int64 Offset, const void* Data, size_t Len, const std::string& Path) {
+  const auto* p = static_cast<const char*>(Data);
+  size_t done = 0;
+  while (done < Len) {
+    const ssize_t n = ::pwrite(Fd, p + done, Len - done, off_t(Offset + Int64(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      RaiseErrno(u"Write failed '%s'", Path);
+    }
+    done += size_t(n);
+  }
+}
+
+void SyncFd(int Fd, const std::string& Path) {
+  if (::fdatasync(Fd) != 0) RaiseErrno(u"Flush failed '%s'", Path);
+}
+
+Int64 SizeOfFd(int Fd) {
+  struct stat st {};
+  return ::fstat(Fd, &st) == 0 ? Int64(st.st_size) : -1;
+}
+
+bool LockFd(int Fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool ProcessAlive(Cardinal Pid) {
+  if (Pid == 0) return false;
+  return kill(pid_t(Pid), 0) == 0 || errno == EPERM;
+}
+
+std::atomic<Cardinal> gCounter{0};
+
+// ---- One journal file (one per folder written under the guard) ----
+
+struct TJournalFile {
+  std::string Path;
+  int Fd = -1;
+  uint64_t Salt = 0;
+  Int64 End = 0;
+  Cardinal Seq = 0;
+  bool Unsynced = false;
+
+  ~TJournalFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+
+  void Create(const std::string& Folder) {
+    static thread_local std::mt19937_64 rng(std::random_device{}() ^ uint64_t(getpid()));
+    const Cardinal pid = Cardinal(getpid());
+    for (int attempt = 0;; ++attempt) {
+      char name[40];
+      std::snprintf(name, sizeof name, "JRN%08X-%08X.JNL", pid, gCounter.fetch_add(1) + 1);
+      Path = Folder + "/" + name;
+      Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (Fd >= 0) break;
+      // A name of an earlier process with the same id: take the next counter.
+      if (errno != EEXIST || attempt > 1000) RaiseErrno(u"Cannot create journal '%s'", Path);
+    }
+    if (!LockFd(Fd)) {
+      ::close(Fd);
+      Fd = -1;
+      ::unlink(Path.c_str());
+      RaiseErrno(u"Cannot lock journal '%s'", Path);
+    }
+    Salt = rng();
+    std::string h(kMagic, 4);
+    PutU32(h, kVersion);
+    PutU64(h, Salt);
+    PutU32(h, pid);
+    PutU32(h, 0);
+    PutU32(h, Fnv(h.data(), h.size(), 2166136261u));
+    PutU32(h, 0);
+    try {
+      WriteAll(Fd, 0, h.data(), h.size(), Path);
+    } catch (...) {
+      Remove();
+      throw;
+    }
+    End = kHeadSize;
+    Unsynced = true;
+  }
+
+  void Append(Cardinal Kind, const std::string& Payload) {
+    std::string e;
+    PutU32(e, Kind);
+    PutU32(e, Cardinal(Payload.size()));
+    PutU32(e, ++Seq);
+    PutU32(e, EntryCheck(Salt, e.data(), Payload.data(), Payload.size()));
+    e += Payload;
+    WriteAll(Fd, End, e.data(), e.size(), Path);
+    End += Int64(e.size());
+    Unsynced = true;
+  }
+
+  void Sync() {
+    if (!Unsynced) return;
+    if (JournalSync) SyncFd(Fd, Path);
+    Unsynced = false;
+  }
+
+  // The commit point: the header loses its mark (made durable when JournalSync), then the
+  // file goes.
+  void Invalidate() {
+    static const char zero[4] = {0, 0, 0, 0};
+    WriteAll(Fd, 0, zero, 4, Path);
+    if (JournalSync) SyncFd(Fd, Path);
+    Remove();
+  }
+
+  void Remove() {
+    ::unlink(Path.c_str());
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+  }
+
+  // Gives the file up without removing it: its lock goes, so the recovery of the next open
+  // (in any process) rolls it back.
+  void Abandon() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+  }
+};
+
+// ---- Parsed journal (recovery) ----
+
+struct TParsedFile {
+  std::string Path;
+  Int64 OldLength = 0;
+};
+struct TParsedRange {
+  Cardinal FileNo;
+  Int64 Offset;
+  std::string Bytes;
+};
+struct TParsed {
+  bool Valid = false;  // header mark present
+  Cardinal Pid = 0;
+  std::map<Cardinal, TParsedFile> Files;
+  std::vector<TParsedRange> Ranges;
+};
+
+TParsed ParseJournal(const std::string& Data) {
+  TParsed r;
+  if (Data.size() < size_t(kHeadSize) || std::memcmp(Data.data(), kMagic, 4) != 0) return r;
+  if (GetU32(Data.data() + 4) != kVersion) return r;
+  if (GetU32(Data.data() + 24) != Fnv(Data.data(), 24, 2166136261u)) return r;
+  r.Valid = true;
+  const uint64_t salt = GetU64(Data.data() + 8);
+  r.Pid = GetU32(Data.data() + 16);
+  size_t pos = kHeadSize;
+  Cardinal seq = 0;
+  while (pos + kEntryHead <= Data.size()) {
+    const char* h = Data.data() + pos;
+    const Cardinal kind = GetU32(h), size = GetU32(h + 4), s = GetU32(h + 8), check = GetU32(h + 12);
+    if (s != seq + 1 || size > Data.size() - pos - kEntryHead) break;
+    const char* payload = h + kEntryHead;
+    if (EntryCheck(salt, h, payload, size) != check) break;
+    if (kind == kFileEntry && size >= 12) {
+      TParsedFile f;
+      f.OldLength = Int64(GetU64(payload + 4));
+      f.Path.assign(payload + 12, size - 12);
+      r.Files[GetU32(payload)] = f;
+    } else if (kind == kRangeEntry && size >= 12) {
+      r.Ranges.push_back({GetU32(payload), Int64(GetU64(payload + 4)), std::string(payload + 12, size - 12)});
+    } else {
+      break;
+    }
+    seq = s;
+    pos += kEntryHead + size;
+  }
+  return r;
+}
+
+// Writes a dead journal's before-images back and cuts every file to its old length.
+Integer RestoreParsed(const TParsed& P) {
+  std::map<Cardinal, int> fds;
+  Integer restored = 0;
+  try {
+    for (const auto& [no, f] : P.Files) {
+      const int fd = ::open(f.Path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;  // gone since: nothing left to restore
+        RaiseErrno(u"Cannot open '%s' for rollback", f.Path);
+      }
+      fds[no] = fd;
+    }
+    for (auto it = P.Ranges.rbegin(); it != P.Ranges.rend(); ++it) {
+      auto fd = fds.find(it->FileNo);
+      if (fd == fds.end()) continue;
+      WriteAll(fd->second, it->Offset, it->Bytes.data(), it->Bytes.size(), P.Files.at(it->FileNo).Path);
+      ++restored;
+    }
+    for (const auto& [no, fd] : fds) {
+      const TParsedFile& f = P.Files.at(no);
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && st.st_size != f.OldLength && ftruncate(fd, f.OldLength) != 0)
+        RaiseErrno(u"Resize failed '%s'", f.Path);
+      SyncFd(fd, f.Path);
+    }
+  } catch (...) {
+    for (auto& [no, fd] : fds) ::close(fd);
+    throw;
+  }
+  for (auto& [no, fd] : fds) ::close(fd);
+  return restored;
+}
+
+// ---- The thread's journal ----
+
+struct TFileState {
+  TOSFile* File = nullptr;  // null once closed
+  int Fd = -1;              // a duplicate of the file's handle, kept to the end
+  std::string Path;
+  Cardinal No = 0;
+  Int64 OldLength = 0;
+  TJournalFile* Journal = nullptr;
+  std::map<Int64, Int64> Covered;  // journaled ranges, start -> end, disjoint
+};
+
+struct TRange {
+  TFileState* File;
+  Int64 Offset;
+  std::string Bytes;
+};
+
+class TJournal final : public IOSFileWriteObserver {
+ public:
+  ~TJournal() override { Reset(); }
+
+  void BeforeWrite(TOSFile& File, Int64 Offset, Integer Count, bool Physical) override {
+    TFileState& f = Touch(File);
+    Cover(f, Offset, Offset + Count);
+    if (Physical) f.Journal->Sync();
+  }
+
+  void BeforeResize(TOSFile& File, Int64 NewLength) override {
+    TFileState& f = Touch(File);
+    const Int64 size = SizeOfFd(File.GetHandle());
+    if (NewLength < size) Cover(f, NewLength, size);
+    f.Journal->Sync();
+  }
+
+  void FileClosing(TOSFile& File) override {
+    auto it = FByFile.find(&File);
+    if (it == FByFile.end()) return;
+    it->second->File = nullptr;
+    FByFile.erase(it);
+  }
+
+  bool Empty() const { return FFiles.empty(); }
+  Integer FileCount() const { return Integer(FFiles.size()); }
+
+  void Commit() {
+    if (FFiles.empty()) return;
+    // The window writes still pending are journaled ranges: they go out under the observer.
+    for (auto& f : FFiles)
+      if (f->File && f->File->IsOpen()) f->File->FlushCache(false);
+    SetOSFileWriteObserver(nullptr);
+    struct Restore {
+      TJournal* J;
+      ~Restore() { SetOSFileWriteObserver(J); }
+    } restore{this};
+    if (JournalSync)
+      for (auto& f : FFiles) SyncFd(f->Fd, f->Path);
+    for (auto& j : FJournals) j.second->Invalidate();
+    Reset();
+  }
+
+  Integer Rollback() {
+    if (FFiles.empty()) return 0;
+    SetOSFileWriteObserver(nullptr);
+    struct Restore {
+      TJournal* J;
+      ~Restore() { SetOSFileWriteObserver(J); }
+    } restore{this};
+    Integer n = 0;
+    try {
+      for (auto& f : FFiles)
+        if (f->File && f->File->IsOpen()) f->File->DropCache();
+      for (auto it = FRanges.rbegin(); it != FRanges.rend(); ++it) {
+        WriteAll(it->File->Fd, it->Offset, it->Bytes.data(), it->Bytes.size(), it->File->Path);
+        ++n;
+      }
+      for (auto& f : FFiles) {
+        if (SizeOfFd(f->Fd) != f->OldLength && ::ftruncate(f->Fd, f->OldLength) != 0)
+          RaiseErrno(u"Resize failed '%s'", f->Path);
+        if (JournalSync) SyncFd(f->Fd, f->Path);
+      }
+      for (auto& j : FJournals) j.second->Invalidate();
+    } catch (...) {
+      // Left on disk and unlocked: the next open of any of its tables finishes the rollback.
+      for (auto& j : FJournals) j.second->Abandon();
+      Reset();
+      throw;
+    }
+    Reset();
+    return n;
+  }
+
+  // Gives everything up without touching the files (the process is about to end or the
+  // journal cannot be finished): the journals stay for recovery.
+  void Abandon() {
+    for (auto& j : FJournals) j.second->Abandon();
+    Reset();
+  }
+
+ private:
+  TFileState& Touch(TOSFile& File) {
+    auto it = FByFile.find(&File);
+    if (it != FByFile.end()) return *it->second;
+    // Window writes made before the guard are part of the state it starts from: they go out
+    // unjournaled now, so that a rollback (which drops the window) keeps them.
+    if (File.GetCacheDirty()) {
+      SetOSFileWriteObserver(nullptr);
+      struct Restore {
+        TJournal* J;
+        ~Restore() { SetOSFileWriteObserver(J); }
+      } restore{this};
+      File.FlushCache(false);
+    }
+    const std::string path = Utf8(File.GetFileName());
+    const std::string folder = FolderOf(path);
+    auto& j = FJournals[folder];
+    if (!j) {
+      auto created = std::make_unique<TJournalFile>();
+      created->Create(folder);
+      j = std::move(created);
+    }
+    auto f = std::make_unique<TFileState>();
+    f->File = &File;
+    f->Path = path;
+    f->No = Cardinal(FFiles.size() + 1);
+    f->OldLength = File.Length();
+    f->Journal = j.get();
+    f->Fd = ::dup(File.GetHandle());
+    if (f->Fd < 0) RaiseErrno(u"Cannot journal '%s'", path);
+    std::string p;
+    PutU32(p, f->No);
+    PutU64(p, uint64_t(f->OldLength));
+    p += path;
+    try {
+      j->Append(kFileEntry, p);
+    } catch (...) {
+      ::close(f->Fd);
+      throw;
+    }
+    TFileState* raw = f.get();
+    FFiles.push_back(std::move(f));
+    FByFile[&File] = raw;
+    return *raw;
+  }
+
+  // Journals the parts of [A, B) below the old length not journaled yet.
+  void Cover(TFileState& F, Int64 A, Int64 B) {
+    B = std::min(B, F.OldLength);
+    if (A >= B) return;
+    // The gaps of [A, B) in the covered set.
+    std::vector<std::pair<Int64, Int64>> gaps;
+    Int64 at = A;
+    auto it = F.Covered.upper_bound(A);
+    if (it != F.Covered.begin()) {
+      auto prev = std::prev(it);
+      if (prev->second > at) at = prev->second;
+    }
+    for (; at < B; ++it) {
+      const Int64 next = it == F.Covered.end() ? B : std::min(B, it->first);
+      if (next > at) gaps.emplace_back(at, next);
+      if (it == F.Covered.end()) break;
+      at = std::max(at, it->second);
+    }
+    for (auto [ga, gb] : gaps) {
+      for (Int64 o = ga; o < gb; o += kMaxChunk) {
+        const Integer n = Integer(std::min<Int64>(kMaxChunk, gb - o));
+        std::string p;
+        PutU32(p, F.No);
+        PutU64(p, uint64_t(o));
+        const size_t head = p.size();
+        p.resize(head + size_t(n));
+        F.File->ReadCurrent(o, p.data() + head, n);
+        F.Journal->Append(kRangeEntry, p);
+        FRanges.push_back({&F, o, p.substr(head)});
+      }
+      // Merge [ga, gb) into the covered set.
+      Int64 s = ga, e = gb;
+      auto lo = F.Covered.lower_bound(s);
+      if (lo != F.Covered.begin() && std::prev(lo)->second >= s) --lo;
+      while (lo != F.Covered.end() && lo->first <= e) {
+        s = std::min(s, lo->first);
+        e = std::max(e, lo->second);
+        lo = F.Covered.erase(lo);
+      }
+      F.Covered[s] = e;
+    }
+  }
+
+  void Reset() {
+    for (auto& f : FFiles)
+      if (f->Fd >= 0) ::close(f->Fd);
+    FFiles.clear();
+    FByFile.clear();
+    FRanges.clear();
+    FJournals.clear();
+  }
+
+  std::vector<std::unique_ptr<TFileState>> FFiles;
+  std::map<TOSFile*, TFileState*> FByFile;
+  std::vector<TRange> FRanges;
+  std::map<std::string, std::unique_ptr<TJournalFile>> FJournals;
+};
+
+struct TThreadJournal {
+  std::unique_ptr<TJournal> Journal;
+  bool Active = false;
+};
+thread_local TThreadJournal tJournal;
+
+void LogEndFailure(const char16_t* What, const std::exception& E) {
+  String text = UTF8ToString(E.what());
+  if (auto* e = dynamic_cast<const Exception*>(&E)) text = e->Message();
+  DiagLog(u"Journal Failed", String(What) + u": " + text);
+}
+
+// ---- Recovery ----
+
+std::mutex gScanLock;
+struct TScanMark {
+  struct timespec MTime {};
+  bool Clean = false;
+};
+std::map<std::string, TScanMark> gScans;
+
+// One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
+// back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
+Integer RecoverOne(const std::string& Path, const std::string& Name) {
+  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 0;  // gone meanwhile
+  struct Closer {
+    int Fd;
+    ~Closer() { ::close(Fd); }
+  } closer{fd};
+  if (!LockFd(fd)) {
+    // Locked: its writer lives, or another process is rolling it back (the writer is then gone).
+    unsigned pid = 0;
+    if (std::sscanf(Name.c_str() + 3, "%8X", &pid) == 1 && !ProcessAlive(pid)) return -1;
+    return 0;
+  }
+  // Removed by its owner between our open and lock: nothing to do.
+  struct stat a {}, b {};
+  if (fstat(fd, &a) != 0 || ::stat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return 0;
+  std::string data;
+  const Int64 size = SizeOfFd(fd);
+  data.resize(size_t(std::max<Int64>(size, 0)));
+  Int64 got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, data.data() + got, size_t(size - got), off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  data.resize(size_t(got));
+  const TParsed p = ParseJournal(data);
+  if (!p.Valid) {
+    ::unlink(Path.c_str());  // committed, rolled back or never started
+    return 0;
+  }
+  const Integer ranges = RestoreParsed(p);
+  static const char zero[4] = {0, 0, 0, 0};
+  WriteAll(fd, 0, zero, 4, Path);
+  SyncFd(fd, Path);
+  ::unlink(Path.c_str());
+  String files;
+  for (const auto& [no, f] : p.Files) files += u"\r\n" + UTF8ToString(f.Path);
+  DiagLogFmt(u"Journal Rollback", u"Journal %s of process %d rolled back: %d ranges in %d files%s",
+             {UTF8ToString(Path), Integer(p.Pid), ranges, Integer(p.Files.size()), files});
+  return 1;
+}
+
+}  // namespace
+
+String JournalFolderOf(const String& FileName) { return UTF8ToString(FolderOf(Utf8(FileName))); }
+
+bool IsJournalName(const String& Name) {
+  const std::string n = Utf8(Name);
+  if (n.size() != 24 || n.compare(0, 3, "JRN") != 0 || n[11] != '-' || n.compare(20, 4, ".JNL") != 0) return false;
+  for (size_t i : {3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19})
+    if (!std::isxdigit(Byte(n[i]))) return false;
+  return true;
+}
+
+void JournalBegin() {
+  TThreadJournal& t = tJournal;
+  if (!JournalEnabled || t.Active) return;
+  if (!t.Journal) t.Journal = std::make_unique<TJournal>();
+  t.Active = true;
+  SetOSFileWriteObserver(t.Journal.get());
+}
+
+void JournalEnd(bool Failed) {
+  TThreadJournal& t = tJournal;
+  if (!t.Active) return;
+  if (!t.Journal->Empty()) {
+    if (!Failed) {
+      try {
+        t.Journal->Commit();
+      } catch (const std::exception& e) {
+        // The changes could not be made durable whole: the files go back to their state
+        // before the guard, which is whole.
+        LogEndFailure(u"Commit of journal", e);
+        Failed = true;
+      }
+    }
+    if (Failed) {
+      try {
+        t.Journal->Rollback();
+      } catch (const std::exception& e) {
+        LogEndFailure(u"Rollback of journal", e);
+      }
+    }
+    t.Journal->Abandon();  // anything left stays for recovery
+  }
+  SetOSFileWriteObserver(nullptr);
+  t.Active = false;
+}
+
+void JournalRollback() {
+  TThreadJournal& t = tJournal;
+  if (!t.Active) return;
+  t.Journal->Rollback();
+}
+
+void JournalCommit() {
+  TThreadJournal& t = tJournal;
+  if (!t.Active) return;
+  t.Journal->Commit();
+}
+
+bool JournalActive() { return tJournal.Active; }
+
+Integer JournalFileCount() { return tJournal.Active ? tJournal.Journal->FileCount() : 0; }
+
+namespace {
+Integer RecoverFolder(const String& Folder, Integer& Remaining);
+}
+
+Integer JournalRecoverFolder(const String& Folder) {
+  Integer remaining = 0;
+  return RecoverFolder(Folder, remaining);
+}
+
+namespace {
+
+// Remaining: journals still in the folder after the scan (their writers live).
+Integer RecoverFolder(const String& Folder, Integer& Remaining) {
+  const std::string folder = Utf8(Folder).empty() ? std::string(".") : Utf8(Folder);
+  // Our own writes must not be journaled while we restore another process's.
+  IOSFileWriteObserver* saved = OSFileWriteObserver();
+  SetOSFileWriteObserver(nullptr);
+  struct Restore {
+    IOSFileWriteObserver* O;
+    ~Restore() { SetOSFileWriteObserver(O); }
+  } restore{saved};
+  Integer total = 0;
+  const Cardinal start = OSFileTicks();
+  for (;;) {
+    bool waiting = false;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return total;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+      if (IsJournalName(UTF8ToString(e->d_name))) names.emplace_back(e->d_name);
+    ::closedir(d);
+    Remaining = 0;
+    for (const std::string& n : names) {
+      const Integer r = RecoverOne(folder + "/" + n, n);
+      if (r > 0) total += r;
+      if (r < 0) waiting = true;
+      if (r <= 0 && ::access((folder + "/" + n).c_str(), F_OK) == 0) ++Remaining;
+    }
+    if (!waiting || OSFileTicks() - start > CurrentRetryTimeout()) return total;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+void JournalCheckFolder(const String& Folder) {
+  const std::string folder = Utf8(Folder).empty() ? std::string(".") : Utf8(Folder);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  {
+    std::lock_guard<std::mutex> g(gScanLock);
+    auto it = gScans.find(folder);
+    if (it != gScans.end() && it->second.Clean && it->second.MTime.tv_sec == st.st_mtim.tv_sec &&
+        it->second.MTime.tv_nsec == st.st_mtim.tv_nsec)
+      return;
+  }
+  struct timespec before {};
+  clock_gettime(CLOCK_REALTIME, &before);
+  Integer remaining = 0;
+  RecoverFolder(Folder, remaining);
+  // The folder's time stamp is coarse: a scan is trusted only when the stamp is well before
+  // it, so a journal made in the same tick is not missed; and only when no journal is left,
+  // since a writer's death does not change the folder.
+  const double age = double(before.tv_sec - st.st_mtim.tv_sec) + 1e-9 * double(before.tv_nsec - st.st_mtim.tv_nsec);
+  std::lock_guard<std::mutex> g(gScanLock);
+  gScans[folder] = {st.st_mtim, age > 0.1 && remaining == 0};
+}
+
+}  // namespace ledgora

@@ -1,0 +1,76 @@
+// The rollback journal of table-file writes: a set of changes to table files made under one
+// outermost write guard (a commit, or a change outside a transaction) either reaches the
+// files whole or not at all, even when the process is killed or the machine stops inside it.
+//
+// How it holds: while a thread's outermost TzvWriteGuard is held, the file layer shows this
+// unit every change about to be made to a table file on that thread. Before the first change
+// to a range, the range's current bytes (its before-image) are appended to a journal file in
+// the table's folder, once per range, together with each file's length before the guard; the
+// journal is made durable (when JournalSync) before any of those bytes reach the OS file.
+// When the guard ends normally the cached writes of the journaled files go out, the files are
+// synced (JournalSync) and the journal is invalidated and removed: that is the commit point.
+// When it ends by an exception, or JournalRollback is called, the before-images are written
+// back in reverse order, each file is cut to its old length, and the journal is removed.
+//
+// A journal left by a dead process (its writer holds an open-file-description lock on it for
+// as long as it lives) is rolled back by the next process that opens, or takes the data head
+// lock of, a table in its folder; a "Journal Rollback" record goes to DIAG.LOG.
+//
+// Journal file "JRN<pid 8 hex>-<counter 8 hex>.JNL", created exclusively, mode 0600:
+//   header, 32 bytes: "LGJ1", version 1 (u32), salt (u64), process id (u32), 4 zero bytes,
+//     check word (u32) of the first 24 bytes, 4 zero bytes; "LGJ1" becomes zeros when the
+//     journal is committed or rolled back (a header without it is ignored and removed)
+//   entries: kind (u32: 1 file, 2 range), payload size (u32), sequence number (u32), check
+//     word (u32) over the salt, kind, size, sequence and payload; then the payload:
+//     file: file number (u32), old length (i64), UTF-8 path;
+//     range: file number (u32), offset (i64), before-image bytes.
+// A torn tail (an entry whose check word, sequence or size does not hold) ends the journal:
+// its table write never started, since writes wait for the journal's sync.
+//
+// All numbers little-endian. A guard spanning tables of several folders keeps one journal per
+// folder; they are committed one after the other.
+#pragma once
+
+#include "Types.h"
+
+namespace ledgora {
+
+// Process settings, assigned before work starts.
+extern bool JournalEnabled;  // true: writes under a guard are journaled
+extern bool JournalSync;     // true: journal synced before table bytes change, tables before it goes
+
+// Called by the write guard when a thread's outermost guard starts and ends. JournalEnd never
+// raises: a failure to finish the journal is logged, and the tables are rolled back (or left
+// to the recovery of the next open) so that they stay whole.
+void JournalBegin();
+void JournalEnd(bool Failed);
+
+// Writes the before-images of every change made under the thread's outermost guard back now
+// and removes the journal; the guard stays held and later writes are journaled afresh. The
+// callers' in-memory copies of heads, nodes and windows must be read again afterwards. Does
+// nothing without an active journal. Raises when the files cannot be restored (the journal
+// is then left for the recovery of the next open).
+void JournalRollback();
+
+// Ends the thread's journal now, keeping the changes (cached writes out, files synced,
+// journal removed); raises on failure. Later writes under the same guard start a new one.
+void JournalCommit();
+
+// True while the thread is inside an outermost guard with journaling on.
+bool JournalActive();
+// Files written under the thread's current journal (for tests and diagnostics).
+Integer JournalFileCount();
+
+// Rolls back every journal in Folder whose writer is dead, and waits (up to the retry
+// timeout) for those another process is rolling back. Returns the journals rolled back.
+Integer JournalRecoverFolder(const String& Folder);
+// The cheap form for lock paths: scans Folder only when it changed since its last scan.
+void JournalCheckFolder(const String& Folder);
+
+// The folder of a file path ("." for a bare name), where its journals live.
+String JournalFolderOf(const String& FileName);
+
+// True when Name (without folder) is a journal file name.
+bool IsJournalName(const String& Name);
+
+}  // namespace ledgora
