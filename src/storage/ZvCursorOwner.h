@@ -50,6 +50,9 @@ class IzvCursorDatabase {
   virtual Integer DisableTrackCount() const = 0;   // change tracking suspended while above 0
   virtual IzvTrackDatabase* TrackDatabase() = 0;   // nil: the table is never change-tracked
   virtual IzvTableDatabase* TableDatabase() = 0;   // what the shared file reads of it
+  // A rebuild that keeps a record counts its words again in the table's word destinations
+  // whose managers the caller has started; nothing for a database without word indexes.
+  virtual void WordRebuild(TzvShared* Shared, const Byte* Buffer) { (void)Shared; (void)Buffer; }
 };
 
 // The table dataset that owns a cursor.
