@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Exception.h"
+#include "Strings.h"
 #include "ZvIndexKeys.h"
 #include "ZvNewIndexs.h"
 #include "ZvShareContext.h"
@@ -106,7 +107,12 @@ TzvCursor* TzvCursor::Clone(IzvCursorOwner* Owner, TzvCursor* Cursor, bool FullC
 
 void TzvCursor::InitCursor() {
   FKeySize = 0;
-  FBookmarkSize = FKeySize + 12;
+  FBookmarkSize = FKeySize + 12;  // 12, not 8, until the first change of index
+  FCtrlBuffer.assign(static_cast<size_t>(FShared->FCtrlBufSize), 0);
+  if (!FCtrlBuffer.empty()) FShared->ReadCtrls(false, FCtrlBuffer.data(), false);
+  FCtrlField.Using(FCtrlBuffer.data());
+  FDfltField.Using(FShared->FDfltBuffer.data());
+  FDataField = TzvField();
   FStartRecNo = 1;
   FEndRecNo = 2147483647;
   InitBufs();
@@ -144,12 +150,23 @@ void TzvCursor::SwitchToTree(TzvIndexDef* Index) {
   CacheFlush();
 }
 
+// Bytes of the first Count key fields of the active index, plus PartialLen characters of the
+// next one when it is text (a field beyond the table's is a private field of the index's
+// cursor). No index, or neither a count nor a partial length: the whole key.
 Integer TzvCursor::KeyLength(Integer Count, Integer PartialLen) const {
-  Assert(FActiveIndex != nullptr);
+  if (FActiveIndex == nullptr || (Count <= 0 && PartialLen <= 0)) return FKeySize;
+  const Integer fields = FActiveIndex->FIndexDesc.FFieldCount;
+  Count = std::clamp<Integer>(Count, 0, fields);
   Integer n = 0;
-  for (Integer i = 0; i < Count && i < FActiveIndex->FIndexDesc.FFieldCount; ++i)
-    n += FActiveIndex->GetFieldDef(i)->FDataSize;
-  return n + PartialLen;
+  for (Integer i = 0; i < Count; ++i) n += FActiveIndex->GetFieldDef(i)->FDataSize;
+  if (PartialLen > 0 && Count < fields) {
+    const TzvFieldDef* d = FActiveIndex->GetFieldDef(Count);
+    if (d->FDataType == zvString)
+      n += std::min(d->FDataSize, PartialLen);
+    else if (d->FDataType == zvUString)  // two bytes a character
+      n += 2 * std::min(d->FDataSize / 2, PartialLen);
+  }
+  return n;
 }
 
 TKeyString TzvCursor::ExtractKey(TzvIndexDef* Index, const Byte* Buffer) const {
@@ -643,6 +660,21 @@ void TzvCursor::InitRecord(Byte* Buffer) {
   std::memcpy(Buffer, FShared->FDfltBuffer.data(),
               std::min(FShared->FDfltBuffer.size(), static_cast<size_t>(FShared->FRecBufSize)));
   FShared->CalcRec(Buffer);
+  // a new record of a prefixed view starts inside it: the prefix is its first key field
+  if (FActiveIndex == nullptr || FPrefixKey.empty() || FActiveIndex->FIndexDesc.FFieldCount <= 0) return;
+  const Integer fieldNo = FActiveIndex->FIndexDesc.FFieldMap.at(0);
+  if (fieldNo < 1 || fieldNo > FShared->FFieldDefs->Count()) return;  // a private field: not in the record
+  const TzvFieldDef* def = FShared->FFieldDefs->GetItem(fieldNo - 1);
+  if (def->FDataType == zvUString) {
+    const String wide = AnsiToString(AnsiStringView(FPrefixKey.data(), FPrefixKey.size()));
+    SetField(Buffer, fieldNo, wide.c_str());
+  } else {
+    // the value as the dataset hands it over: the prefix bytes, then zeros (a terminator for
+    // text, the high byte of a boolean), never less than the field's size
+    std::vector<Byte> value(std::max<size_t>(FPrefixKey.size(), static_cast<size_t>(def->FDataSize)) + 2, 0);
+    std::memcpy(value.data(), FPrefixKey.data(), FPrefixKey.size());
+    SetField(Buffer, fieldNo, value.data());
+  }
 }
 
 void TzvCursor::CacheRecord(Byte* Buffer) {
@@ -771,7 +803,8 @@ void TzvCursor::SharedDataEvent(TzvShared* Shared, IzvCursor* Sender, TzvDataEve
 void TzvCursor::DataEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, const Byte* Buffer,
                           TzvDataEvents Events) {
   const bool fromOther = Sender != this;
-  if (fromOther && RecNo != kzvAnyRecNo && RecNo != 0 && RecNo != -1) EventRecordGone(Event, RecNo);
+  // the record changed under this cursor's filters and lists: they take it afresh
+  if (fromOther && RecNo != kzvAnyRecNo && RecNo != 0 && RecNo != -1) RangeRecordEvent(Event, RecNo);
   switch (Event) {
     case zvIndexesUpdated:
       InitKeys();
@@ -801,11 +834,6 @@ bool TzvCursor::KeepsMemCache() const {
 
 void TzvCursor::CacheEvent(IzvCursor* /*Sender*/, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
   if (FOwner) FOwner->CacheEvent(Event, RecNo, Buffer);
-}
-
-void TzvCursor::EventRecordGone(TzvDataEvent Event, Integer RecNo) {
-  (void)Event;
-  (void)RecNo;
 }
 
 }  // namespace ledgora

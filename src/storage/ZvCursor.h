@@ -25,6 +25,7 @@
 #include "nBits.h"
 #include "Types.h"
 #include "ZvCursorOwner.h"
+#include "ZvField.h"
 #include "ZvIndexDef.h"
 #include "ZvShared.h"
 #include "ZvUtils.h"
@@ -390,6 +391,9 @@ class TzvCursor : public IzvCursor {
   bool FUnidirectional = false;            // the owner reads forward only
   bool FWriteSync = false;                 // lock the data head around updates
   TCacheMode FCacheMode{};                 // the owner's, passed to every record read and write
+  TzvField FDataField;                     // a free accessor for the owner's use
+  std::vector<Byte> FCtrlBuffer;           // the control block as read at InitCursor (data level 7)
+  TzvField FCtrlField, FDfltField;         // over FCtrlBuffer and the table's blank default record
   std::vector<Byte> FOldKeys, FNewKeys;
   Byte* FCacheBuffer = nullptr;
   Integer FCacheRecNo = kzvAnyRecNo;
@@ -406,8 +410,6 @@ class TzvCursor : public IzvCursor {
   void OwnerCalcFields(Byte* Buffer);
   // Gives back the record lock this cursor holds outside a transaction.
   void DropRecordLock();
-  // Another cursor announced an event of a record: the filters and lists forget it.
-  void EventRecordGone(TzvDataEvent Event, Integer RecNo);
 };
 
 }  // namespace ledgora

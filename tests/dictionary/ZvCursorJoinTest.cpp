@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ZvCommit.h"
 #include "ZvEngineFixture.h"
 #include "ZvNewIndexs.h"
 #include "ZvShareContext.h"
@@ -21,8 +22,9 @@
 namespace ledgora::test {
 namespace {
 
-// The share list of a transaction without the commit's steps: enough for contexts to be made,
-// looked up and freed when the transaction ends. Capture and CommitAll run the test's hooks.
+// The share list of a transaction without the commit's steps: contexts are made, looked up
+// and freed when the transaction ends, and the test's hooks run where the capture and the
+// write phase would.
 class SharePhases : public IzvCommitPhases {
  public:
   explicit SharePhases(TzvContext& Context) : FContext(Context) {}
@@ -57,18 +59,28 @@ class SharePhases : public IzvCommitPhases {
   TzvShareList FList;
 };
 
+// The database with the commit's services.
+class JoinDb : public TestDatabase, public IzvCommitDatabase {
+ public:
+  JoinDb() { Context()->SetDatabase(this); }
+  IzvWritePermission* CommitPermission() override { return &FSession; }
+  bool CrcMemory() const override { return true; }
+};
+
 class JoinTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    SetCommitPhasesFactory([](TzvContext& C) { return std::make_unique<SharePhases>(C); });
-    FDb = std::make_unique<TestDatabase>();
+    InitCommitPhases();
+    FDb = std::make_unique<JoinDb>();
     FPath = MakeKeyTable("keys.dat", 13, 4, false);
   }
   void TearDown() override {
     SharePhases::OnCapture = nullptr;
     SharePhases::OnCommitAll = nullptr;
+    SetCommitWriteHook(nullptr);
     while (!FCursors.empty()) FCursors.pop_back();
+    if (FDb && Ctx().GetTransactionDepth() > 0) Ctx().AbortTrans();
     FDb.reset();
     FTables.clear();
     SetCommitPhasesFactory(nullptr);
@@ -141,7 +153,7 @@ class JoinTest : public EngineFixture {
     return e;
   }
 
-  std::unique_ptr<TestDatabase> FDb;
+  std::unique_ptr<JoinDb> FDb;
   std::vector<std::unique_ptr<TestTable>> FTables;
   std::vector<std::unique_ptr<TzvCursor>> FCursors;
   String FPath;
@@ -273,7 +285,10 @@ TEST_F(JoinTest, AnAbortedTransactionRefusesEveryCapture) {
   Ctx().RollbackTrans();
 }
 
-TEST_F(JoinTest, OnceTheCommitWritesNothingJoinsAndKeySearchLeavesTheKeySets) {
+TEST_F(JoinTest, OnceTheCommitWritesNothingJoins) {
+  // a database whose commit runs the test's hooks in place of its steps
+  SetCommitPhasesFactory([](TzvContext& C) { return std::make_unique<SharePhases>(C); });
+  FDb = std::make_unique<JoinDb>();
   TestTable& a = Table("A");
   TzvCursor& c = Cursor(a);
   Add(*c.FShared, "AA");
@@ -715,6 +730,73 @@ TEST_F(JoinTest, CurrentRecordForAnEditFollowsItsKeyAndKeepsTheBeforeImage) {
   EXPECT_EQ(c.GetCurrentRecord({zvLock}, buf.data()), zvIgnored);
   EXPECT_EQ(c.LockedRecNo(), 0);
   EXPECT_EQ(ErrorOf([&] { c.GetCurrentRecord({}, nullptr); }), "Assertion failure");
+}
+
+TEST_F(JoinTest, ACursorFreedBeforeTheCommitHasItsChangeCommitted) {
+  TestTable& a = Table("A");
+  TzvCursor& c = Cursor(a);  // the only cursor of the file
+  Add(*c.FShared, "AA");
+  Add(*c.FShared, "BB");
+  std::vector<Byte> buf(c.FBuffer.size());
+  Ctx().StartTrans();
+  c.FPosition.RecNo = 1;
+  a.FState = dsEdit;
+  ASSERT_EQ(c.GetCurrentRecord({zvLock}, buf.data()), zvOK);
+  TzvField f;
+  f.Using(buf.data()).Using(c.FShared->FFieldDefs->FieldByName(u"K")).SetAsString(u"ZZ");
+  c.UpdateRecord(buf.data(), false);
+  a.FState = dsBrowse;
+  a.FCursor = nullptr;
+  Drop(c);
+  Ctx().CommitTrans();
+  // the file was closed with the transaction; opened again it holds the change, in its index
+  TestTable& b = Table("B", tmNone);
+  TzvCursor& cb = Cursor(b);
+  cb.SwitchToIndex(u"K");
+  cb.MoveToBOF();
+  EXPECT_EQ(Walk(cb, gmNext), (Keys{"BB", "ZZ"}));
+  cb.FPosition.RecNo = 1;
+  ASSERT_EQ(cb.GetRecord({zvLock, zvTry}, buf.data()), zvOK);  // and no lock is left behind
+  EXPECT_EQ(KeyOf(*cb.FShared, buf.data()), "ZZ");
+  Unlock(cb);
+}
+
+TEST_F(JoinTest, ARecordEventFromAnotherCursorClearsItsExcludeBit) {
+  TestTable& a = Table("A");
+  TestTable& b = Table("B");
+  TzvCursor& ca = Cursor(a);
+  TzvCursor& cb = Cursor(b, ca.FShared);
+  for (const char* k : {"AA", "BB", "CC"}) Add(*ca.FShared, k);
+  for (TzvCursor* c : {&ca, &cb}) {
+    c->ApplyExclude();
+    c->FExcludeBits->SetBit(2);
+  }
+  ca.SendEvent(zvRecordUpdated, 2, nullptr);
+  EXPECT_TRUE(ca.FExcludeBits->DoGetBit(2));  // the sender's own filter stands
+  EXPECT_FALSE(cb.FExcludeBits->DoGetBit(2));  // the other asks the record again
+  // a deleted record leaves the other cursor's collected list
+  cb.SwitchToIndex(u"K");
+  cb.SetRangeList();
+  cb.FTraverse = zvList;
+  cb.CollectList();
+  ASSERT_EQ(cb.FRecNoList, (std::vector<Integer>{1, 2, 3}));
+  ca.SendEvent(zvRecordDeleted, 2, nullptr);
+  EXPECT_EQ(cb.FRecNoList, (std::vector<Integer>{1, 3}));
+}
+
+TEST_F(JoinTest, ANewRecordOfAPrefixedViewStartsWithThePrefix) {
+  TestTable& a = Table("A");
+  TzvCursor& c = Cursor(a);
+  std::vector<Byte> buf(c.FBuffer.size(), 0xAA);
+  c.InitRecord(buf.data());
+  EXPECT_EQ(KeyOf(*c.FShared, buf.data()), "");  // no index: the blank record
+  c.SwitchToIndex(u"K");
+  c.SetPrefix(u"AB");
+  std::fill(buf.begin(), buf.end(), 0xAA);
+  c.InitRecord(buf.data());
+  EXPECT_EQ(KeyOf(*c.FShared, buf.data()), "AB");
+  EXPECT_TRUE(std::equal(c.FShared->FDfltBuffer.begin(), c.FShared->FDfltBuffer.begin() + c.FShared->FMarkOffset + 4,
+                         buf.begin()));  // the rest is the default record
 }
 
 }  // namespace

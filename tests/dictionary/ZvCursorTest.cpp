@@ -355,5 +355,32 @@ TEST_F(CursorTest, CachedRecordIsUsedOnceAndAnyMovementForgetsIt) {
   EXPECT_EQ(KeyOf(buf), "AA");
 }
 
+TEST_F(CursorTest, KeyLengthCountsWholeFieldsAndPartOfTheNextText) {
+  SharedPtr s = Open(MakeTable("std.dat", 13));
+  s->AddRef(nullptr);  // the test's pointer keeps the table when the cursor goes
+  TzvCursor c(s.get());
+  c.InitCursor();
+  EXPECT_EQ(c.KeyLength(1, 0), 0);  // no index: the (empty) whole key
+  c.SwitchToIndex(u"NameCount");    // Name (30 bytes of text), Count (32-bit integer)
+  struct Case {
+    Integer Count, Partial, Length;
+  };
+  const Case cases[] = {
+      {0, 0, 34},   // neither: the whole key
+      {-1, 0, 34},  // likewise
+      {1, 0, 30},   // Name
+      {2, 0, 34},   // Name and Count
+      {9, 0, 34},   // clipped to the index's fields
+      {0, 5, 5},    // five characters of Name
+      {-3, 5, 5},   // a negative count counts no field
+      {0, 40, 30},  // at most the whole field
+      {1, 3, 30},   // the next field is not text: nothing more
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.Count) + "/" + std::to_string(k.Partial));
+    EXPECT_EQ(c.KeyLength(k.Count, k.Partial), k.Length);
+  }
+}
+
 }  // namespace
 }  // namespace ledgora::test
