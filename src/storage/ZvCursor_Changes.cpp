@@ -29,6 +29,7 @@
 #include "ZvNewIndexs.h"
 #include "ZvShareContext.h"
 #include "ZvWriteGate.h"
+#include "nBits.h"
 #include "uDateUtils.h"
 #include "uException.h"
 #include "uStrMemUtils_Keys.h"
@@ -287,6 +288,9 @@ void TzvCursor::RecordInfo(Byte* Buffer) {
   FShared->CalcRec(Buffer);
   std::memcpy(FOldBuffer.data(), Buffer, FOldBuffer.size());
   FRevised = true;
+  // a changed record is asked the exclude filter's question again
+  if (FExcludeBits && FPosition.RecNo > 0 && FExcludeBits->IsBitSet(FPosition.RecNo))
+    FExcludeBits->ClearBit(FPosition.RecNo);
   CacheRecord(Buffer);
 }
 
@@ -567,6 +571,13 @@ void TzvCursor::DeleteRecord(Byte* Buffer) {
     head.Release();
   }
   CacheFlush();
+  // the record leaves the list (its place goes with it, so the next step reaches the record
+  // behind it) and the exclude filter
+  const bool atPlace = (FTraverse == zvList || FTraverse == zvLink) && FPosition.Index >= 1 &&
+                       static_cast<size_t>(FPosition.Index) <= FRecNoList.size() &&
+                       FRecNoList[static_cast<size_t>(FPosition.Index) - 1] == recNo;
+  RangeRecordEvent(zvRecordDeleted, recNo);
+  if (atPlace) --FPosition.Index;
   ReleaseRecord();
   FShared->CacheEvent(this, zvRecordDeleted, recNo, FOldBuffer.data());
   if (inTrans) return;

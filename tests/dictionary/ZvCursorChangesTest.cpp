@@ -667,5 +667,44 @@ TEST_F(CursorChangesTest, PositionFollowsAChangedRecordWhileItStaysVisible) {
   }
 }
 
+TEST_F(CursorChangesTest, DeleteInListTraversalStepsOnToTheNextRecord) {
+  Add("A1", "Anna");
+  const Integer r = Add("B1", "Bert");
+  Add("C1", "Carl");
+  FCursor->SwitchToIndex(u"Code");
+  FCursor->CollectList();
+  FCursor->FTraverse = zvList;
+  FCursor->MoveToBOF();
+  std::vector<Byte> b(FCursor->FBuffer.size());
+  ASSERT_EQ(FCursor->TraverseGetRecord(gmNext, {}, b.data()), zvOK);
+  ASSERT_EQ(FCursor->TraverseGetRecord(gmNext, {}, b.data()), zvOK);
+  ASSERT_EQ(FCursor->GetRecNo(), r);
+  std::memcpy(FCursor->FOldBuffer.data(), b.data(), b.size());
+  FCursor->DeleteRecord(b.data());
+  EXPECT_EQ(FCursor->FRecNoList.size(), 2u);
+  ASSERT_EQ(FCursor->TraverseGetRecord(gmNext, {}, b.data()), zvOK);
+  EXPECT_EQ(Str(b, u"Code"), "C1");
+  ASSERT_EQ(FCursor->TraverseGetRecord(gmPrior, {}, b.data()), zvOK);
+  EXPECT_EQ(Str(b, u"Code"), "A1");
+}
+
+TEST_F(CursorChangesTest, AChangedRecordLeavesTheExcludeFilter) {
+  const Integer r = Add("A1", "Anna");
+  FCursor->ApplyExclude();
+  FCursor->FExcludeBits->SetBit(r);
+  std::vector<Byte> e(FCursor->FBuffer.size());
+  FCursor->FPosition.RecNo = r;
+  ASSERT_EQ(FCursor->GetRecord({zvFilter}, e.data()), zvIgnored);
+  ASSERT_EQ(FCursor->GetRecord({}, e.data()), zvOK);
+  std::memcpy(FCursor->FOldBuffer.data(), e.data(), e.size());
+  FTable->FState = dsEdit;
+  Set(e, u"Name", u"Anne");
+  FCursor->UpdateRecord(e.data(), false);
+  EXPECT_FALSE(FCursor->FExcludeBits->IsBitSet(r));
+  std::vector<Byte> b(FCursor->FBuffer.size());
+  FCursor->FPosition.RecNo = r;
+  EXPECT_EQ(FCursor->GetRecord({zvFilter}, b.data()), zvOK);
+}
+
 }  // namespace
 }  // namespace ledgora::test
