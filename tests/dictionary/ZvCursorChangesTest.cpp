@@ -706,5 +706,28 @@ TEST_F(CursorChangesTest, AChangedRecordLeavesTheExcludeFilter) {
   EXPECT_EQ(FCursor->GetRecord({zvFilter}, b.data()), zvOK);
 }
 
+TEST_F(CursorChangesTest, OtherCursorsHearOfEveryChangeOutsideATransaction) {
+  TestTable other(u"Other", &FDb);
+  TzvCursor c2(FShared.get());
+  c2.FOwner = &other;
+  c2.FDatabase = &FDb;
+  c2.InitCursor();
+  const Integer r = Add("A1", "Anna");
+  auto e = Edit(r);
+  Set(e, u"Name", u"Anne");
+  FCursor->UpdateRecord(e.data(), false);
+  auto e2 = Edit(r);
+  FCursor->DeleteRecord(e2.data());
+  std::vector<std::pair<TzvDataEvent, Integer>> seen;
+  for (const auto& ev : other.FEvents)
+    if (ev.Kind != zvTableUpdated) seen.push_back({ev.Kind, ev.RecNo});
+  EXPECT_EQ(seen, (std::vector<std::pair<TzvDataEvent, Integer>>{
+                      {zvRecordAdded, r}, {zvRecordUpdated, r}, {zvRecordDeleted, r}}));
+  Integer tableUpdates = 0;
+  for (const auto& ev : other.FEvents)
+    if (ev.Kind == zvTableUpdated) ++tableUpdates;
+  EXPECT_EQ(tableUpdates, 3);
+}
+
 }  // namespace
 }  // namespace ledgora::test
