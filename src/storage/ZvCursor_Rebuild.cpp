@@ -21,6 +21,7 @@
 
 #include "Exception.h"
 #include "ZvBTree.h"
+#include "ZvCommit.h"
 #include "ZvIndexKeys.h"
 #include "ZvNewIndexs.h"
 #include "ZvWriteGate.h"
@@ -129,10 +130,19 @@ class TProgress {
 Integer MarkOf(const TzvShared& S, const Byte* Buffer) { return GetI32(Buffer + S.FMarkOffset); }
 void SetMark(const TzvShared& S, Byte* Buffer, Integer Mark) { PutI32(Buffer + S.FMarkOffset, Mark); }
 
+// The database's change tracking, when it has any (nil otherwise).
+IzvCommitDatabase* TrackingOf(TzvCursor& C) {
+  auto* db = dynamic_cast<IzvCommitDatabase*>(C.FDatabase);
+  if (!db && C.FContext) db = dynamic_cast<IzvCommitDatabase*>(C.FContext->GetDatabase());
+  return db;
+}
+
 // The rebuild handler's verdict on the live record in Buffer, taken as the cursor's current
-// record first; true without a handler.
-bool AskRebuildHandler(TzvCursor& C, Byte* Buffer, Integer RecNo) {
+// record first (Before, when given, gets a copy of the record as read); true without a
+// handler.
+bool AskRebuildHandler(TzvCursor& C, Byte* Buffer, Integer RecNo, Byte* Before) {
   if (!C.FOwner || !C.FOwner->HasRebuildHandler()) return true;
+  if (Before) std::memcpy(Before, Buffer, static_cast<size_t>(C.FShared->FRecBufSize));
   C.PositionRecord(Buffer, RecNo);
   C.FOwner->SetModified(false);
   return C.FOwner->OnRebuild();
@@ -274,6 +284,12 @@ void TzvCursor::Rebuild(TProgressEvent OnProgress, bool Reorder) {
   const Integer count = std::min(s.RecordMax(), s.FDataHead.LastRec);
   TzvDataHead8 head{};
   std::unique_ptr<TzvNewIndexs> keys = s.CreateNewIndexs(IndexCursor());
+  // A tracked table keeps the record as read in the owner's spare buffer, so that the change
+  // tracker can record what a handler dropped or changed.
+  IzvCommitDatabase* tracking = TrackingOf(*this);
+  Byte* before = tracking && FOwner && tracking->TrackHeat(FShared) > 0 ? FOwner->SpareBuffer() : nullptr;
+  const bool track = before && !Untracked();
+  const bool words = FOwner && FOwner->RebuildWords() && FDatabase;
   std::vector<Integer> toNumber;
   Integer freeLink = 0;                   // the new free list's head so far
   Integer freeAtLive = 0, badAtLive = 0;  // FreeRec and BadRecs as of the last live slot
@@ -282,11 +298,13 @@ void TzvCursor::Rebuild(TProgressEvent OnProgress, bool Reorder) {
     if (i % 2 == 0) progress();
     s.ReadRec(TCacheMode{cmRead}, false, false, kAllStates, i, buf);
     Integer mark = MarkOf(s, buf);
-    if (mark == kzvMarkInUse && !AskRebuildHandler(*this, buf, i)) {
+    if (mark == kzvMarkInUse && !AskRebuildHandler(*this, buf, i, before)) {
       mark = kFreedMark;
-      s.CacheEvent(this, zvRecordDeleted, i, nullptr);
+      s.CacheEvent(this, zvRecordDeleted, i, before);
+      if (track) tracking->ChangeTrack(FShared, nullptr, before, u'D', 0);
     }
     if (mark == kzvMarkInUse) {
+      if (words) FDatabase->WordRebuild(FShared, buf);
       ++head.NumRecs;
       if (head.FirstRec == 0) head.FirstRec = i;
       head.LastRec = i;
@@ -300,7 +318,8 @@ void TzvCursor::Rebuild(TProgressEvent OnProgress, bool Reorder) {
       if (HandlerChanged(*this)) {
         s.NextRev(buf, nullptr);
         s.CacheEvent(this, zvRecordUpdated, i, buf);
-        s.WriteRec(TCacheMode{}, i, buf, nullptr, kzvMarkInUse);
+        const Integer size = s.WriteRec(TCacheMode{}, i, buf, before, kzvMarkInUse);
+        if (track) tracking->ChangeTrack(FShared, buf, before, u'U', size);
       }
       keys->Make(i, buf);
       freeAtLive = freeLink;
@@ -377,7 +396,7 @@ void TzvCursor::Reclaim(TProgressEvent OnProgress) {
     for (Integer i = 1; i <= count; ++i) {
       if (i % 2 == 0) progress();
       s.ReadRec(TCacheMode{cmRead}, false, false, kAllStates, i, buf);
-      const bool live = MarkOf(s, buf) == kzvMarkInUse && AskRebuildHandler(*this, buf, i);
+      const bool live = MarkOf(s, buf) == kzvMarkInUse && AskRebuildHandler(*this, buf, i, nullptr);
       Integer moved = 0;
       if (live) {
         moved = ++head.NumRecs;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ZvCommit.h"
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
 #include "ZvNewIndexs.h"
@@ -36,6 +37,50 @@ class EventProbe : public IzvCursor {
   Integer LockedRecNo() const override { return 0; }
   void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte*) override { Events.push_back({Event, RecNo}); }
   std::vector<std::pair<TzvDataEvent, Integer>> Events;
+};
+
+// A database whose tables are change-tracked (heat 1) and word-indexed: it records what the
+// rebuild hands over, as codes of the record images.
+class TrackingDatabase : public TestDatabase, public IzvCommitDatabase {
+ public:
+  Integer TrackHeat(TzvShared*) override { return FHeat; }
+  void ChangeTrack(TzvShared*, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
+                   Integer ChangeSize) override {
+    Changes.push_back({static_cast<char>(ChangeType), Code(OldBuffer), Code(Buffer), ChangeSize});
+  }
+  void WordRebuild(TzvShared*, const Byte* Buffer) override { Words.push_back(Code(Buffer)); }
+
+  struct Change {
+    char Type;
+    std::string Old, New;
+    Integer Size;
+    bool operator==(const Change&) const = default;
+  };
+  std::function<std::string(const Byte*)> Code;
+  Integer FHeat = 1;
+  std::vector<Change> Changes;
+  std::vector<std::string> Words;
+};
+
+// A cursor of a dataset that keeps a memory cache: it records the record events it hears.
+class CacheProbe : public IzvCursor {
+ public:
+  bool CaptureActive() const override { return false; }
+  Integer PositionRecNo() const override { return 0; }
+  bool EditingRecord() const override { return false; }
+  Integer LockedRecNo() const override { return 0; }
+  bool KeepsMemCache() const override { return true; }
+  void CacheEvent(IzvCursor*, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) override {
+    Events.push_back({Event, RecNo, Code(Buffer)});
+  }
+  struct Heard {
+    TzvDataEvent Event;
+    Integer RecNo;
+    std::string Code;
+    bool operator==(const Heard&) const = default;
+  };
+  std::function<std::string(const Byte*)> Code;
+  std::vector<Heard> Events;
 };
 
 struct TableShape {
@@ -778,6 +823,54 @@ TEST_F(RebuildTest, AnEmptyIndexRebuildSetIsWrittenOnlyForAnEmptyTable) {
   EXPECT_EQ(FCursor->FReindexCount, 0);
   FCursor->WriteNewIndexs(nullptr);
   CheckConsistent();
+}
+
+TEST_F(RebuildTest, ATrackedTableRecordsWhatTheHandlerDroppedOrChanged) {
+  for (const bool suspended : {false, true}) {
+    SCOPED_TRACE(suspended ? "tracking suspended" : "tracked");
+    TrackingDatabase db;
+    db.Code = [this](const Byte* B) { return B ? CodeOf(B) : std::string("-"); };
+    db.FDisableTrack = suspended ? 1 : 0;
+    MakeAndOpen();
+    FCursor->FDatabase = &db;
+    FTable.FDb = &db;
+    FTable.FRebuildWords = true;
+    for (const char* code : {"K1", "DROP", "CHG"}) Add(code, 5);
+    CacheProbe cache;
+    cache.Code = db.Code;
+    S().AddRef(&cache);
+    FTable.FRebuildFilter = [&](const Byte* Buf) {
+      const std::string code = CodeOf(Buf);
+      if (code == "DROP") return false;
+      if (code == "CHG") {
+        TzvField f;
+        f.Using(FTable.FActive.data());
+        f.Using(S().FFieldDefs->FieldByName(u"Code")).SetAsString(u"NEW");
+        FTable.FModified = true;
+      }
+      return true;
+    };
+    FCursor->Rebuild(nullptr, false);
+    S().Release(&cache);
+    CheckConsistent();
+    EXPECT_EQ(cache.Events, (std::vector<CacheProbe::Heard>{{zvRecordDeleted, 2, "DROP"}, {zvRecordUpdated, 3, "NEW"}}));
+    EXPECT_EQ(db.Words, (std::vector<std::string>{"K1", "NEW"}));
+    if (suspended) {
+      EXPECT_TRUE(db.Changes.empty());
+    } else {
+      ASSERT_EQ(db.Changes.size(), 2u);
+      EXPECT_EQ(db.Changes[0], (TrackingDatabase::Change{'D', "DROP", "-", 0}));
+      EXPECT_EQ(db.Changes[1].Type, 'U');
+      EXPECT_EQ(db.Changes[1].Old, "CHG");
+      EXPECT_EQ(db.Changes[1].New, "NEW");
+      EXPECT_GT(db.Changes[1].Size, S().FMarkOffset);  // the change reaches past the mark
+    }
+    FTable.FRebuildFilter = nullptr;
+    FCursor.reset();
+    FShared.reset();
+    std::filesystem::remove(PathA("rebuild.dat"));
+    std::filesystem::remove(PathA("rebuild.IDX"));
+  }
 }
 
 }  // namespace

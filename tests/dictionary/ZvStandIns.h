@@ -84,6 +84,7 @@ class TestTable : public IzvCursorOwner {
   bool HasRebuildHandler() const override { return static_cast<bool>(FRebuildFilter); }
   bool Modified() const override { return FModified; }
   String ClusterIndexName() const override { return FClusterIndex; }
+  bool RebuildWords() const override { return FRebuildWords; }
   void DataEvent(TzvDataEvent Event, Integer RecNo, const Byte*, TzvDataEvents Events) override {
     FEvents.push_back({Event, RecNo, Events});
   }
@@ -150,6 +151,7 @@ class TestTable : public IzvCursorOwner {
   std::function<bool(const Byte*)> FFilter;
   std::function<bool(const Byte*)> FRebuildFilter;
   String FClusterIndex;  // the dictionary's clustering index; empty: none
+  bool FRebuildWords = false;
   std::function<void(TzvContext&, bool, bool)> FCapture;
   TzvCursor* FCursor = nullptr;  // the table's cursor, not owned
   bool FSuppressUpper = false;
