@@ -118,6 +118,7 @@ class CursorChangesTest : public EngineFixture {
   Integer Add(const std::string& Code, const std::string& Name, Integer Seq = 0) {
     auto b = Rec(Code, Name, Seq);
     FCursor->AddRecord(b.data(), false, false);
+    FCursor->CacheFlush();  // the cursor must not keep the buffer, which goes with this call
     return FCursor->GetRecNo();
   }
   // The cursor stands on RecNo and holds it as its before image, as the dataset leaves it

@@ -107,6 +107,7 @@ class CursorTransTest : public EngineFixture {
     FTable->FState = dsInsert;
     auto b = Rec(Code, Name, Seq);
     FCursor->AddRecord(b.data(), false, false);
+    FCursor->CacheFlush();  // the cursor must not keep the buffer, which goes with this call
     FTable->FState = dsBrowse;
     return FCursor->GetRecNo();
   }
