@@ -730,5 +730,43 @@ TEST_F(CursorChangesTest, OtherCursorsHearOfEveryChangeOutsideATransaction) {
   EXPECT_EQ(tableUpdates, 3);
 }
 
+TEST_F(CursorChangesTest, AppendCountsOnlyForLevelSevenWithoutAUniqueFirstIndex) {
+  struct Case {
+    const char* Name;
+    Integer Level;
+    bool Unique;
+    Integer Expected;  // slot of the appended record after slot 1 was freed
+  } cases[] = {
+      {"level 7, plain index", 7, false, 3},
+      {"level 7, unique index", 7, true, 1},
+      {"level 13, plain index", 13, false, 1},
+  };
+  Integer n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SharedPtr s = Open(MakeKeyTable("app" + std::to_string(++n) + ".dat", c.Level, 4, c.Unique));
+    s->AddRef(nullptr);
+    TzvCursor cur(s.get());
+    cur.FOwner = FTable.get();
+    cur.InitCursor();
+    std::vector<std::vector<Byte>> bufs;
+    for (const char* k : {"AA", "BB", "CC"}) {
+      bufs.emplace_back(cur.FBuffer.size(), 0);
+      cur.InitRecord(bufs.back().data());
+      TzvField f;
+      f.Using(bufs.back().data()).Using(s->FFieldDefs->FieldByName(u"K")).SetAsString(UTF8ToString(k));
+    }
+    cur.AddRecord(bufs[0].data(), true, false);
+    cur.AddRecord(bufs[1].data(), true, false);
+    std::vector<Byte> old(cur.FBuffer.size());
+    ASSERT_TRUE(cur.MoveToRecNo(1, old.data()));
+    std::memcpy(cur.FOldBuffer.data(), old.data(), old.size());
+    cur.DeleteRecord(old.data());
+    cur.AddRecord(bufs[2].data(), true, false);
+    EXPECT_EQ(cur.GetRecNo(), c.Expected);
+    cur.CacheFlush();
+  }
+}
+
 }  // namespace
 }  // namespace ledgora::test
