@@ -612,6 +612,7 @@ TEST_F(JoinTest, RecordEventsAreFollowedByTableUpdatedAndIndexChangesReachTheKey
       {zvTableReverted, {zvTableReverted}},
       {zvTableUpdated, {zvTableUpdated}},
       {zvIndexesUpdated, {}},
+      {zvTableResized, {}},  // the cursors re-read the heads; the datasets hear nothing
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.Event));
