@@ -8,6 +8,7 @@
 #include "ZvIndexKeys.h"
 #include "ZvNewIndexs.h"
 #include "ZvShareContext.h"
+#include "uOSUtils.h"
 
 namespace ledgora {
 
@@ -414,17 +415,25 @@ TzvGetResult TzvCursor::GetRecord(TzvGetOpts GetOpts, Byte* Buffer) {
 }
 
 // Steps and reads until a record is read or an end is met, polling a busy section of mode 0.
+// While the owner filters, the steps run at a lower priority of the thread (given back also
+// when an exception passes), so that a long scan does not starve the process's other threads.
 TzvGetResult TzvCursor::TraverseGetRecord(TGetMode GetMode, TzvGetOpts GetOpts, Byte* Buffer) {
   Assert(Buffer != nullptr);
   TzvBusySection busy;
   TzvGetOpts opts = GetOpts;
   opts.Include(zvCheck);
   TzvGetResult r;
-  do {
-    r = TraverseRecord(GetMode);
-    if (r == zvOK) r = GetRecord(opts, Buffer);
-    TzvBusySection::Check();
-  } while (r == zvIgnored && GetMode != gmCurrent);
+  auto steps = [&] {
+    do {
+      r = TraverseRecord(GetMode);
+      if (r == zvOK) r = GetRecord(opts, Buffer);
+      TzvBusySection::Check();
+    } while (r == zvIgnored && GetMode != gmCurrent);
+  };
+  if (FOwner && FOwner->Filtering())
+    RunAtLowPriority([](void* Steps) { (*static_cast<decltype(steps)*>(Steps))(); }, &steps);
+  else
+    steps();
   return r;
 }
 

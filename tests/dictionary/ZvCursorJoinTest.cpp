@@ -6,8 +6,12 @@
 #include "ZvCursor.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -798,6 +802,36 @@ TEST_F(JoinTest, ANewRecordOfAPrefixedViewStartsWithThePrefix) {
   EXPECT_EQ(KeyOf(*c.FShared, buf.data()), "AB");
   EXPECT_TRUE(std::equal(c.FShared->FDfltBuffer.begin(), c.FShared->FDfltBuffer.begin() + c.FShared->FMarkOffset + 4,
                          buf.begin()));  // the rest is the default record
+}
+
+TEST_F(JoinTest, AFilteredScanRunsAtALowerPriority) {
+  TestTable& a = Table("A");
+  TzvCursor& c = Cursor(a);
+  for (const char* k : {"AA", "BB"}) Add(*c.FShared, k);
+  const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int before = getpriority(PRIO_PROCESS, tid);
+  ASSERT_EQ(errno, 0);
+  std::vector<int> during;
+  a.FFilter = [&](const Byte* Buffer) {
+    during.push_back(getpriority(PRIO_PROCESS, tid));
+    if (KeyOf(*c.FShared, Buffer) == "BB") throw Exception(u"filter failed");
+    return true;
+  };
+  std::vector<Byte> buf(c.FBuffer.size());
+  c.MoveToBOF();
+  ASSERT_EQ(c.TraverseGetRecord(gmNext, {zvFilter}, buf.data()), zvOK);
+  EXPECT_EQ(ErrorOf([&] { c.TraverseGetRecord(gmNext, {zvFilter}, buf.data()); }), "filter failed");
+  EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before);  // given back, also after the exception
+  ASSERT_EQ(during.size(), 2u);
+  if (geteuid() == 0 && before < 19) EXPECT_EQ(during[0], before + 1);
+  // without a filter the thread keeps its priority
+  a.FFilter = nullptr;
+  a.FHasCalcFields = true;
+  a.FCalc = [&](Byte*) { during.push_back(getpriority(PRIO_PROCESS, tid)); };
+  c.MoveToBOF();
+  ASSERT_EQ(c.TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
+  EXPECT_EQ(during.back(), before);
 }
 
 }  // namespace
