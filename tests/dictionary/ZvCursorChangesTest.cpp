@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ZvEngineFixture.h"
+#include "File.h"
+#include "ZvBTree.h"
 #include "ZvIndexKeys.h"
 #include "ZvStandIns.h"
 #include "ZvWriteGate.h"
@@ -766,6 +768,62 @@ TEST_F(CursorChangesTest, AppendCountsOnlyForLevelSevenWithoutAUniqueFirstIndex)
     EXPECT_EQ(cur.GetRecNo(), c.Expected);
     cur.CacheFlush();
   }
+}
+
+TEST_F(CursorChangesTest, FailedReadsAndLocksLeaveTheTableWhole) {
+  Add("A1", "Anna");
+  Add("B1", "Bert");
+  struct Op {
+    const char* Name;
+    std::function<void(const std::string& Tag)> Run;
+  } ops[] = {
+      {"add",
+       [&](const std::string& Tag) {
+         FTable->FState = dsInsert;
+         Add("N" + Tag, "new " + Tag);
+       }},
+      {"update",
+       [&](const std::string& Tag) {
+         auto e = Edit(2);
+         Set(e, u"Code", UTF8ToString("U" + Tag));
+         FCursor->UpdateRecord(e.data(), false);
+         FCursor->CacheFlush();
+       }},
+      {"delete",
+       [&](const std::string&) {
+         auto e = Edit(FCursor->GetRecordMin());
+         FCursor->DeleteRecord(e.data());
+       }},
+  };
+  // a refused lock is retried: keep the waits short in this test
+  const Integer wait = LockRetryWait, ioWait = IORetryWait;
+  LockRetryWait = 1;
+  IORetryWait = 1;
+  for (const Op& op : ops) {
+    for (TFileFault kind : {ffRead, ffLock}) {
+      for (Integer n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << op.Name << " kind " << kind << " n " << n);
+        ASSERT_LT(n, 200);
+        const std::string before = Files();
+        const std::string tag = std::to_string(kind) + std::to_string(n);
+        FileFaultSet(kind, n);
+        const std::string error = ErrorOf([&] { op.Run(tag); });
+        const bool fired = !FileFaultPending(kind);
+        FileFaultClear();
+        FTable->FState = dsBrowse;
+        if (!error.empty()) EXPECT_EQ(Files(), before) << error;
+        EXPECT_EQ(FShared->FHeadCount, 0);
+        EXPECT_EQ(FDb.FSession.WriteCount, 0);
+        // a fresh open reads the table whole: every live record has exactly its keys
+        SharedPtr fresh = Open(Path("chg.dat"));
+        for (Integer i = 0; i < fresh->TreeCount(); ++i)
+          EXPECT_EQ(fresh->GetTree(i)->Entries().size(), static_cast<size_t>(fresh->FDataHead.NumRecs)) << i;
+        if (error.empty() && !fired) break;
+      }
+    }
+  }
+  LockRetryWait = wait;
+  IORetryWait = ioWait;
 }
 
 }  // namespace
