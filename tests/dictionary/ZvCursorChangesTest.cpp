@@ -770,7 +770,7 @@ TEST_F(CursorChangesTest, AppendCountsOnlyForLevelSevenWithoutAUniqueFirstIndex)
   }
 }
 
-TEST_F(CursorChangesTest, FailedReadsAndLocksLeaveTheTableWhole) {
+TEST_F(CursorChangesTest, FailedFileOperationsLeaveTheTableWhole) {
   Add("A1", "Anna");
   Add("B1", "Bert");
   struct Op {
@@ -800,7 +800,7 @@ TEST_F(CursorChangesTest, FailedReadsAndLocksLeaveTheTableWhole) {
   LockRetryWait = 1;
   IORetryWait = 1;
   for (const Op& op : ops) {
-    for (TFileFault kind : {ffRead, ffLock}) {
+    for (TFileFault kind : {ffRead, ffLock, ffWrite, ffSync}) {
       for (Integer n = 1;; ++n) {
         SCOPED_TRACE(testing::Message() << op.Name << " kind " << kind << " n " << n);
         ASSERT_LT(n, 200);
