@@ -15,8 +15,9 @@
 //   1: the engine flushes every enlisted file to the disk at each commit (fmAll with forced
 //      flushes, fdatasync per file) beside SQLite synchronous=FULL (the WAL synced at every
 //      commit);
-//   0: the engine does not flush at commit (fmNone) beside SQLite synchronous=NORMAL (the WAL
-//      synced only at checkpoints). Both then survive a crash of the process, not of the OS.
+//   0: the engine does not flush the table files at commit (fmNone) beside SQLite
+//      synchronous=NORMAL (the WAL synced only at checkpoints). Both then survive a crash of
+//      the process; the engine's commit journal, when on, still syncs itself at each commit.
 //
 // Counters: engine_us and sqlite_us are the time per commit; engine_cps and sqlite_cps
 // commits per second of all processes together; ratio is engine time over SQLite time
