@@ -8,6 +8,12 @@
 // first, then the session's write permission and the process write gate while the files are
 // written. Every operation gives back what it took, also when an exception passes.
 //
+// An operation writes under one outermost write guard, so with the write journal on it
+// reaches the files whole or not at all: an exception rolls every write back, after which the
+// heads and trees are read again and the cursor keeps its position. With the journal off the
+// slots rewritten so far stay rewritten (each move exchanges whole slots, so no record is lost
+// or doubled), the head stays unwritten, and running the operation again finishes the repair.
+//
 // Slot marks as the scans see them (unsigned): 0 .. 0xFFFD0000 a free slot (the mark links
 // the next free slot; 0xFFFD0000 is the mark of a slot freed by the scan itself), -1 a live
 // record, 0xFFFDFFFF a slot whose check word the read found wrong, 0xFFFE0000 + check word a
@@ -225,46 +231,73 @@ std::vector<Integer> PermuteSlots(TzvShared& S, TzvNewIndexs& Keys, const std::v
   return dest;
 }
 
+// Applies a head under the write permission; the caller holds the head lock.
+void ApplyHead(TzvCursor& C, const TzvDataHead8& NewHead) {
+  C.FShared->MergeHead(NewHead);
+  TWritePermission write(C);
+  C.FShared->WriteHead(true);
+  C.FShared->ResizeData(C.FShared->FDataHead.LastRec);
+}
+
+// Runs one whole-table operation. When an exception passes, the write guard it held has
+// already ended (and its journal rolled the files back): the heads and trees are read again,
+// so that no in-memory head outlives the files, and the cursor's position is restored.
+template <typename F>
+void WholeTable(TzvCursor& C, F&& Body) {
+  const TzvPosition position = C.FPosition;
+  try {
+    Body();
+  } catch (...) {
+    C.FPosition = position;
+    try {
+      C.Resync();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void TzvCursor::SetHead(const TzvDataHead8& NewHead) {
-  FShared->MergeHead(NewHead);
-  TWritePermission write(*this);
-  FShared->WriteHead(true);
-  FShared->ResizeData(FShared->FDataHead.LastRec);
+  WholeTable(*this, [&] { ApplyHead(*this, NewHead); });
 }
 
 void TzvCursor::Resize(const TzvDataHead8& NewHead) {
-  TTableLock lock(FShared);
-  SetHead(NewHead);
+  WholeTable(*this, [&] {
+    TTableLock lock(FShared);
+    ApplyHead(*this, NewHead);
+  });
 }
 
 void TzvCursor::Empty() {
-  {
+  WholeTable(*this, [&] {
     TTableLock lock(FShared);
     TWritePermission write(*this);
-    SetHead(TzvDataHead8{});
+    ApplyHead(*this, TzvDataHead8{});
     if (!FShared->FNonIndexed && FShared->FNumIndexs > 0 && FShared->FKeyHandle && FShared->FKeyHandle->IsOpen())
       FShared->EmptyBTree();
-  }
+  });
   FReindexCount = 0;
 }
 
 void TzvCursor::Review() {
   CheckNoTransaction(*this);
-  TTableLock lock(FShared);
-  const Integer max = FShared->RecordMax();
-  if (max < FShared->FDataHead.LastRec) FShared->FDataHead.LastRec = max;
-  TWritePermission write(*this);
-  FShared->WriteHead(true);
-  FShared->ResizeData(FShared->FDataHead.LastRec);
+  WholeTable(*this, [&] {
+    TTableLock lock(FShared);
+    const Integer max = FShared->RecordMax();
+    if (max < FShared->FDataHead.LastRec) FShared->FDataHead.LastRec = max;
+    TWritePermission write(*this);
+    FShared->WriteHead(true);
+    FShared->ResizeData(FShared->FDataHead.LastRec);
+  });
 }
 
 void TzvCursor::Resync() {
   FShared->ReadHead(false, true);
   if (FShared->FCtrlBufSize > 0) {
-    std::vector<Byte> ctrls(static_cast<size_t>(FShared->FCtrlBufSize));
-    FShared->ReadCtrls(false, ctrls.data(), true);
+    FCtrlBuffer.resize(static_cast<size_t>(FShared->FCtrlBufSize));
+    FShared->ReadCtrls(false, FCtrlBuffer.data(), true);
   }
   if (FShared->FKeyHandle && FShared->FKeyHandle->IsOpen()) {
     FShared->ReadBTree(false, true);
@@ -275,145 +308,149 @@ void TzvCursor::Resync() {
 
 void TzvCursor::Rebuild(TProgressEvent OnProgress, bool Reorder) {
   CheckNoTransaction(*this);
-  TzvShared& s = *FShared;
-  Byte* buf = WorkBuffer(*this);
-  const TProgress progress(*this, std::move(OnProgress));
-  const TzvPosition position = FPosition;
-  TTableLock lock(FShared);
-  TReadCache cache(FShared, FOwner ? FOwner->CacheRecs() : 0);
-  const Integer count = std::min(s.RecordMax(), s.FDataHead.LastRec);
-  TzvDataHead8 head{};
-  std::unique_ptr<TzvNewIndexs> keys = s.CreateNewIndexs(IndexCursor());
-  // A tracked table keeps the record as read in the owner's spare buffer, so that the change
-  // tracker can record what a handler dropped or changed.
-  IzvCommitDatabase* tracking = TrackingOf(*this);
-  Byte* before = tracking && FOwner && tracking->TrackHeat(FShared) > 0 ? FOwner->SpareBuffer() : nullptr;
-  const bool track = before && !Untracked();
-  const bool words = FOwner && FOwner->RebuildWords() && FDatabase;
-  std::vector<Integer> toNumber;
-  Integer freeLink = 0;                   // the new free list's head so far
-  Integer freeAtLive = 0, badAtLive = 0;  // FreeRec and BadRecs as of the last live slot
-  TWritePermission write(*this);
-  for (Integer i = 1; i <= count; ++i) {
-    if (i % 2 == 0) progress();
-    s.ReadRec(TCacheMode{cmRead}, false, false, kAllStates, i, buf);
-    Integer mark = MarkOf(s, buf);
-    if (mark == kzvMarkInUse && !AskRebuildHandler(*this, buf, i, before)) {
-      mark = kFreedMark;
-      s.CacheEvent(this, zvRecordDeleted, i, before);
-      if (track) tracking->ChangeTrack(FShared, nullptr, before, u'D', 0);
-    }
-    if (mark == kzvMarkInUse) {
-      if (words) FDatabase->WordRebuild(FShared, buf);
-      ++head.NumRecs;
-      if (head.FirstRec == 0) head.FirstRec = i;
-      head.LastRec = i;
-      if (s.FAutoOffset > 0) {
-        const Integer value = GetI32(buf + s.FAutoOffset);
-        if (value < 1)
-          toNumber.push_back(i);
-        else if (value > head.AutoRec)
-          head.AutoRec = value;
-      }
-      if (HandlerChanged(*this)) {
-        s.NextRev(buf, nullptr);
-        s.CacheEvent(this, zvRecordUpdated, i, buf);
-        const Integer size = s.WriteRec(TCacheMode{}, i, buf, before, kzvMarkInUse);
-        if (track) tracking->ChangeTrack(FShared, buf, before, u'U', size);
-      }
-      keys->Make(i, buf);
-      freeAtLive = freeLink;
-      badAtLive = head.BadRecs;
-      continue;
-    }
-    if (mark == kzvMarkCorrupt) {
-      // the mark keeps the bad check word; the raw write gives the slot a good one again
-      mark = static_cast<Integer>(static_cast<Cardinal>(GetU16(buf)) - static_cast<Cardinal>(kDamagedBase));
-      SetMark(s, buf, mark);
-      s.WriteRaw(i, buf);
-    }
-    if (static_cast<Cardinal>(mark) > kLastFreeMark) {
-      ++head.BadRecs;
-    } else {
-      if (mark != freeLink) {
-        SetMark(s, buf, freeLink);
-        s.WriteRaw(i, buf);
-      }
-      freeLink = i;
-    }
-  }
-  // Free and damaged slots behind the last live slot go with the file cut: the head keeps the
-  // free list and the bad count as they stood at the last live slot, so FreeRec names a slot
-  // the file holds and BadRecs counts only damaged slots the file keeps.
-  head.FreeRec = freeAtLive;
-  head.BadRecs = badAtLive;
-  s.FDataHandle->FlushCache(true);  // raw writes went around the read window
-  for (const Integer rec : toNumber) {
-    s.ReadRaw(rec, buf);
-    if (head.AutoRec == kMaxAutoInc)
-      throw EDatabaseError(u"Table '%s' at AutoInc limit %d", {TableNameOf(*this), head.AutoRec});
-    PutI32(buf + s.FAutoOffset, ++head.AutoRec);
-    s.NextRev(buf, nullptr);
-    s.WriteRaw(rec, buf);
-    keys->Make(rec, buf);
-  }
-  if (Reorder) {
-    const Integer clustered = s.FNumIndexs > 0 ? FindClustered(*s.FIndexDefs, FOwner ? FOwner->ClusterIndexName() : String()) : -1;
-    if (s.FNumIndexs == 0 || clustered >= 0) {
-      keys->Sort(s.FNumIndexs == 0 ? nullptr : keys->GetItem(clustered));
-      Assert(keys->FKeyCount == head.NumRecs, u"Unable to permute with partial ordering");
-      if (head.NumRecs > 0) {
-        const std::vector<Integer> dest = PermuteSlots(s, *keys, keys->FKeyRecs, head.NumRecs, progress);
-        if (position.RecNo >= 1 && position.RecNo < static_cast<Integer>(dest.size()) && dest[position.RecNo] > 0)
-          FPosition.RecNo = dest[position.RecNo];
-      }
-      head.LastRec = head.NumRecs;
-      head.FreeRec = 0;
-      head.BadRecs = 0;  // every damaged slot now lies behind the records and goes with the cut
-      head.FirstRec = head.NumRecs > 0 ? 1 : 0;
-    }
-  }
-  const Integer recNo = Reorder ? FPosition.RecNo : position.RecNo;
-  FPosition = position;
-  FPosition.RecNo = recNo;
-  SetHead(head);
-  keys->Write(progress.Forward());
-}
-
-void TzvCursor::Reclaim(TProgressEvent OnProgress) {
-  CheckNoTransaction(*this);
-  TzvShared& s = *FShared;
-  Byte* buf = WorkBuffer(*this);
-  const TProgress progress(*this, std::move(OnProgress));
-  TzvPosition position = FPosition;
-  {
+  WholeTable(*this, [&] {
+    TzvShared& s = *FShared;
+    Byte* buf = WorkBuffer(*this);
+    const TProgress progress(*this, std::move(OnProgress));
+    const TzvPosition position = FPosition;
     TTableLock lock(FShared);
     TReadCache cache(FShared, FOwner ? FOwner->CacheRecs() : 0);
     const Integer count = std::min(s.RecordMax(), s.FDataHead.LastRec);
     TzvDataHead8 head{};
     std::unique_ptr<TzvNewIndexs> keys = s.CreateNewIndexs(IndexCursor());
+    // A tracked table keeps the record as read in the owner's spare buffer, so that the change
+    // tracker can record what a handler dropped or changed.
+    IzvCommitDatabase* tracking = TrackingOf(*this);
+    Byte* before = tracking && FOwner && tracking->TrackHeat(FShared) > 0 ? FOwner->SpareBuffer() : nullptr;
+    const bool track = before && !Untracked();
+    const bool words = FOwner && FOwner->RebuildWords() && FDatabase;
+    std::vector<Integer> toNumber;
+    Integer freeLink = 0;                   // the new free list's head so far
+    Integer freeAtLive = 0, badAtLive = 0;  // FreeRec and BadRecs as of the last live slot
     TWritePermission write(*this);
     for (Integer i = 1; i <= count; ++i) {
       if (i % 2 == 0) progress();
       s.ReadRec(TCacheMode{cmRead}, false, false, kAllStates, i, buf);
-      const bool live = MarkOf(s, buf) == kzvMarkInUse && AskRebuildHandler(*this, buf, i, nullptr);
-      Integer moved = 0;
-      if (live) {
-        moved = ++head.NumRecs;
-        if (s.FAutoOffset > 0) head.AutoRec = std::max(head.AutoRec, GetI32(buf + s.FAutoOffset));
-        keys->Make(moved, buf);
-        // a record the handler changed is written also where it stays, so that its slot and
-        // its keys agree
-        if (moved < i || HandlerChanged(*this)) s.WriteRaw(moved, buf);
+      Integer mark = MarkOf(s, buf);
+      if (mark == kzvMarkInUse && !AskRebuildHandler(*this, buf, i, before)) {
+        mark = kFreedMark;
+        s.CacheEvent(this, zvRecordDeleted, i, before);
+        if (track) tracking->ChangeTrack(FShared, nullptr, before, u'D', 0);
       }
-      if (position.RecNo == i) position.RecNo = moved;
+      if (mark == kzvMarkInUse) {
+        if (words) FDatabase->WordRebuild(FShared, buf);
+        ++head.NumRecs;
+        if (head.FirstRec == 0) head.FirstRec = i;
+        head.LastRec = i;
+        if (s.FAutoOffset > 0) {
+          const Integer value = GetI32(buf + s.FAutoOffset);
+          if (value < 1)
+            toNumber.push_back(i);
+          else if (value > head.AutoRec)
+            head.AutoRec = value;
+        }
+        if (HandlerChanged(*this)) {
+          s.NextRev(buf, nullptr);
+          s.CacheEvent(this, zvRecordUpdated, i, buf);
+          const Integer size = s.WriteRec(TCacheMode{}, i, buf, before, kzvMarkInUse);
+          if (track) tracking->ChangeTrack(FShared, buf, before, u'U', size);
+        }
+        keys->Make(i, buf);
+        freeAtLive = freeLink;
+        badAtLive = head.BadRecs;
+        continue;
+      }
+      if (mark == kzvMarkCorrupt) {
+        // the mark keeps the bad check word; the raw write gives the slot a good one again
+        mark = static_cast<Integer>(static_cast<Cardinal>(GetU16(buf)) - static_cast<Cardinal>(kDamagedBase));
+        SetMark(s, buf, mark);
+        s.WriteRaw(i, buf);
+      }
+      if (static_cast<Cardinal>(mark) > kLastFreeMark) {
+        ++head.BadRecs;
+      } else {
+        if (mark != freeLink) {
+          SetMark(s, buf, freeLink);
+          s.WriteRaw(i, buf);
+        }
+        freeLink = i;
+      }
     }
-    head.LastRec = head.NumRecs;
-    SetHead(head);
+    // Free and damaged slots behind the last live slot go with the file cut: the head keeps the
+    // free list and the bad count as they stood at the last live slot, so FreeRec names a slot
+    // the file holds and BadRecs counts only damaged slots the file keeps.
+    head.FreeRec = freeAtLive;
+    head.BadRecs = badAtLive;
+    s.FDataHandle->FlushCache(true);  // raw writes went around the read window
+    for (const Integer rec : toNumber) {
+      s.ReadRaw(rec, buf);
+      if (head.AutoRec == kMaxAutoInc)
+        throw EDatabaseError(u"Table '%s' at AutoInc limit %d", {TableNameOf(*this), head.AutoRec});
+      PutI32(buf + s.FAutoOffset, ++head.AutoRec);
+      s.NextRev(buf, nullptr);
+      s.WriteRaw(rec, buf);
+      keys->Make(rec, buf);
+    }
+    Integer recNo = position.RecNo;  // the cursor's record number once the slots have moved
+    if (Reorder) {
+      const Integer clustered = s.FNumIndexs > 0 ? FindClustered(*s.FIndexDefs, FOwner ? FOwner->ClusterIndexName() : String()) : -1;
+      if (s.FNumIndexs == 0 || clustered >= 0) {
+        keys->Sort(s.FNumIndexs == 0 ? nullptr : keys->GetItem(clustered));
+        Assert(keys->FKeyCount == head.NumRecs, u"Unable to permute with partial ordering");
+        if (head.NumRecs > 0) {
+          const std::vector<Integer> dest = PermuteSlots(s, *keys, keys->FKeyRecs, head.NumRecs, progress);
+          if (position.RecNo >= 1 && position.RecNo < static_cast<Integer>(dest.size()) && dest[position.RecNo] > 0)
+            recNo = dest[position.RecNo];
+        }
+        head.LastRec = head.NumRecs;
+        head.FreeRec = 0;
+        head.BadRecs = 0;  // every damaged slot now lies behind the records and goes with the cut
+        head.FirstRec = head.NumRecs > 0 ? 1 : 0;
+      }
+    }
+    ApplyHead(*this, head);
     keys->Write(progress.Forward());
     FPosition = position;
-  }
-  s.DataEvent(this, zvTableResized, 0, nullptr);
+    FPosition.RecNo = recNo;
+  });
+}
+
+void TzvCursor::Reclaim(TProgressEvent OnProgress) {
+  CheckNoTransaction(*this);
+  WholeTable(*this, [&] {
+    TzvShared& s = *FShared;
+    Byte* buf = WorkBuffer(*this);
+    const TProgress progress(*this, std::move(OnProgress));
+    TzvPosition position = FPosition;
+    {
+      TTableLock lock(FShared);
+      TReadCache cache(FShared, FOwner ? FOwner->CacheRecs() : 0);
+      const Integer count = std::min(s.RecordMax(), s.FDataHead.LastRec);
+      TzvDataHead8 head{};
+      std::unique_ptr<TzvNewIndexs> keys = s.CreateNewIndexs(IndexCursor());
+      TWritePermission write(*this);
+      for (Integer i = 1; i <= count; ++i) {
+        if (i % 2 == 0) progress();
+        s.ReadRec(TCacheMode{cmRead}, false, false, kAllStates, i, buf);
+        const bool live = MarkOf(s, buf) == kzvMarkInUse && AskRebuildHandler(*this, buf, i, nullptr);
+        Integer moved = 0;
+        if (live) {
+          moved = ++head.NumRecs;
+          if (s.FAutoOffset > 0) head.AutoRec = std::max(head.AutoRec, GetI32(buf + s.FAutoOffset));
+          keys->Make(moved, buf);
+          // a record the handler changed is written also where it stays, so that its slot and
+          // its keys agree
+          if (moved < i || HandlerChanged(*this)) s.WriteRaw(moved, buf);
+        }
+        if (position.RecNo == i) position.RecNo = moved;
+      }
+      head.LastRec = head.NumRecs;
+      ApplyHead(*this, head);
+      keys->Write(progress.Forward());
+      FPosition = position;
+    }
+  });
+  FShared->DataEvent(this, zvTableResized, 0, nullptr);
 }
 
 void TzvCursor::CreateNewIndexs() {
@@ -425,14 +462,16 @@ void TzvCursor::CreateNewIndexs() {
 
 void TzvCursor::WriteNewIndexs(TProgressEvent OnProgress) {
   CheckNoTransaction(*this);
-  std::unique_ptr<TzvNewIndexs> keys(FNewIndexs);
-  FNewIndexs = nullptr;
-  if (!keys) return;
-  if (!keys->FAllEmpty || GetRecordCount() == 0) {
-    TWritePermission write(*this);
-    FShared->ReadHead(false, false);  // the tree build checks its key counts against the head
-    keys->Write(TProgress(*this, std::move(OnProgress)).Forward());
-  }
+  WholeTable(*this, [&] {
+    std::unique_ptr<TzvNewIndexs> keys(FNewIndexs);
+    FNewIndexs = nullptr;
+    if (!keys) return;
+    if (!keys->FAllEmpty || GetRecordCount() == 0) {
+      TWritePermission write(*this);
+      FShared->ReadHead(false, false);  // the tree build checks its key counts against the head
+      keys->Write(TProgress(*this, std::move(OnProgress)).Forward());
+    }
+  });
 }
 
 }  // namespace ledgora

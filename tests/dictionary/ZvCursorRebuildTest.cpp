@@ -19,6 +19,7 @@
 #include "ZvCommit.h"
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
+#include "ZvJournal.h"
 #include "ZvNewIndexs.h"
 #include "ZvStandIns.h"
 #include "ZvWriteGate.h"
@@ -246,7 +247,9 @@ class RebuildTest : public EngineFixture {
     }
     EXPECT_EQ(h.NumRecs, live) << "NumRecs";
     // FirstRec is a hint where scans may start; 0 (no hint) starts at slot 1 like the hint 1
-    if (!(h.FirstRec == 0 && first == 1)) EXPECT_EQ(h.FirstRec, first) << "FirstRec";
+    if (!(h.FirstRec == 0 && first == 1)) {
+      EXPECT_EQ(h.FirstRec, first) << "FirstRec";
+    }
     EXPECT_EQ(h.BadRecs, bad) << "BadRecs";
     std::set<Integer> chain;
     for (Integer f = h.FreeRec; f != 0;) {
@@ -507,6 +510,7 @@ TEST_F(RebuildTest, ReorderOfATableInOrderWritesNoSlot) {
 TEST_F(RebuildTest, ReorderMovesLongCyclesThroughASmallWindow) {
   // 2000-byte records: the window holds 8 slots, so most exchanges reach outside it
   MakeAndOpen({true, true, 2000});
+  ASSERT_EQ(16384 / S().FDiskBufSize, 8);  // slots the reorder window holds
   const unsigned seed = 20261217;
   std::printf("seed %u\n", seed);
   std::mt19937 rng(seed);
@@ -871,6 +875,85 @@ TEST_F(RebuildTest, ATrackedTableRecordsWhatTheHandlerDroppedOrChanged) {
     std::filesystem::remove(PathA("rebuild.dat"));
     std::filesystem::remove(PathA("rebuild.IDX"));
   }
+}
+
+TEST_F(RebuildTest, AFailureAtAnyStepLosesNoRecordAndARebuildAfterwardsFinishesTheRepair) {
+  const bool journalWas = JournalEnabled;
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal on: a failure undoes every write" : "journal off: writes stay");
+    JournalEnabled = journal;
+    MakeAndOpen({true, true, 2000});
+    ASSERT_EQ(16384 / S().FDiskBufSize, 8);  // slots the reorder window holds
+    const unsigned seed = 424242;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    std::vector<Integer> order(24);
+    for (Integer i = 0; i < 24; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    char name[8];
+    for (Integer c : order) {
+      std::snprintf(name, sizeof name, "F%02d", static_cast<int>(c));
+      Add(name, 0);
+    }
+    for (Integer slot : {3, 11, 24}) DeleteRecord(S(), slot);
+    SpoilSlot(8);
+    // every record that can be read, wherever it stands in the file
+    auto everyRecord = [&] {
+      std::multiset<std::string> out;
+      for (Integer i = 1; i <= S().RecordMax(); ++i) {
+        std::vector<Byte> b(S().FRecBufSize, 0);
+        S().ReadRec({}, false, false, {zvInUse, zvDelete, zvCorrupt}, i, b.data());
+        if (GetI32(b.data() + S().FMarkOffset) == kzvMarkInUse) out.insert(CodeOf(b.data()));
+      }
+      return out;
+    };
+    const std::multiset<std::string> records = everyRecord();
+    ASSERT_EQ(records.size(), 20u);
+    SharedPtr other = Open(Path("rebuild.dat"));
+    Integer failures = 0;
+    for (Integer n = 1; n < 200; ++n) {
+      SCOPED_TRACE("failing at progress call " + std::to_string(n));
+      const std::string data = ReadFile("rebuild.dat"), index = ReadFile("rebuild.IDX");
+      const TzvDataHead8 head = Head();
+      FCursor->FPosition.RecNo = 5;
+      Integer calls = 0;
+      const std::string error = ErrorOf([&] {
+        FCursor->Rebuild(
+            [&](TObject*, bool) {
+              if (++calls == n) throw EAbort(u"stopped");
+            },
+            true);
+      });
+      if (error.empty()) break;
+      ++failures;
+      EXPECT_EQ(error, "stopped");
+      EXPECT_EQ(everyRecord(), records);
+      EXPECT_EQ(S().FCacheReadCount, 0);
+      EXPECT_EQ(FDb.FSession.WriteCount, 0);
+      EXPECT_EQ(WritesInProgress(), 0);
+      other->LockTable();  // the whole-table lock went back
+      other->UnlockTable();
+      if (journal) {
+        EXPECT_EQ(ReadFile("rebuild.dat"), data);
+        EXPECT_EQ(ReadFile("rebuild.IDX"), index);
+        EXPECT_EQ(S().FDataHead, head) << "the head in memory was read again";
+        EXPECT_EQ(FCursor->GetRecNo(), 5);
+      }
+    }
+    EXPECT_GT(failures, 20);  // failures came in the scan, the moves and the index writes
+    CheckConsistent();
+    std::vector<std::string> got;
+    for (const auto& [slot, code] : LiveSlots()) got.push_back(code);
+    EXPECT_EQ(got, std::vector<std::string>(records.begin(), records.end()));
+    for (const auto& entry : std::filesystem::directory_iterator(FDir))
+      EXPECT_FALSE(IsJournalName(UTF8ToString(entry.path().filename().string()))) << "journal left behind";
+    other.reset();
+    FCursor.reset();
+    FShared.reset();
+    std::filesystem::remove(PathA("rebuild.dat"));
+    std::filesystem::remove(PathA("rebuild.IDX"));
+  }
+  JournalEnabled = journalWas;
 }
 
 }  // namespace
