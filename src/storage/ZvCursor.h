@@ -49,8 +49,9 @@ class TzvNewIndexs;
 
 constexpr Integer kzvLastRecNo = static_cast<Integer>(0x80000001);
 
-// The open transaction's key sets for the cursor's active index: the keys it added and the
-// keys it deleted that the disk index does not show yet. Nil when there is no transaction.
+// The open transaction's key sets for an index of the table: the keys it added and the keys
+// it deleted that the disk index does not show yet (nil for an index without key sets). The
+// share context answers them; the cursor's own key search reads the share context directly.
 class IzvCursorKeySets {
  public:
   virtual ~IzvCursorKeySets() = default;
