@@ -226,7 +226,9 @@ TEST_F(CursorChangesTest, GetRecordAutoReservesUpToTheLimit) {
     SetAutoRec(c.Start);
     Integer got = 0;
     EXPECT_EQ(ErrorOf([&] { got = FCursor->GetRecordAuto(c.Count); }), c.Message);
-    if (c.Message.empty()) EXPECT_EQ(got, c.Result);
+    if (c.Message.empty()) {
+      EXPECT_EQ(got, c.Result);
+    }
     // what the file holds, read back
     EXPECT_EQ(FCursor->GetRecordAuto(0), c.Message.empty() ? c.Result : c.Start);
     EXPECT_EQ(FShared->FHeadCount, 0);
@@ -811,7 +813,9 @@ TEST_F(CursorChangesTest, FailedFileOperationsLeaveTheTableWhole) {
         const bool fired = !FileFaultPending(kind);
         FileFaultClear();
         FTable->FState = dsBrowse;
-        if (!error.empty()) EXPECT_EQ(Files(), before) << error;
+        if (!error.empty()) {
+          EXPECT_EQ(Files(), before) << error;
+        }
         EXPECT_EQ(FShared->FHeadCount, 0);
         EXPECT_EQ(FDb.FSession.WriteCount, 0);
         // a fresh open reads the table whole: every live record has exactly its keys
