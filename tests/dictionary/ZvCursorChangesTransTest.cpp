@@ -389,5 +389,31 @@ TEST_F(CursorTransTest, ChangesOutsideATransactionAreTrackedUnlessSuspended) {
   EXPECT_TRUE(FDb->FChanges.empty());
 }
 
+TEST_F(CursorTransTest, TransactionChangesGoToTheEventLog) {
+  const Integer r = Add("A1", "name");
+  SetIOClasses(TzvDiskIOs{ioTxData});
+  ClearIOEvents();
+  SetIOLogging(true);
+  Ctx().StartTrans();
+  const Integer n = Add("B1", "new", 5);
+  auto e = Edit(r);
+  TzvField f;
+  f.Using(e.data()).Using(Def(u"Name")).SetAsString(u"changed");
+  Post(e);
+  Delete(r);
+  Ctx().RollbackTrans();
+  SetIOLogging(false);
+  std::vector<std::pair<TzvEventOp, Integer>> seen;
+  ForEachIOEvent(
+      [&](void*, const TzvIOEvent& Ev) {
+        if (Ev.Op != ioTxReadRec) seen.push_back({Ev.Op, Ev.Param});  // the locked reads log their own
+      },
+      nullptr);
+  ClearIOEvents();
+  SetIOClasses(TzvDiskIOs{ioData});
+  EXPECT_EQ(seen, (std::vector<std::pair<TzvEventOp, Integer>>{
+                      {ioTxInsertRec, n}, {ioTxWriteRec, r}, {ioTxDeleteRec, r}}));
+}
+
 }  // namespace
 }  // namespace ledgora::test
