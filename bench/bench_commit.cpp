@@ -338,11 +338,13 @@ struct RoundResult {
   long Retries = 0;
 };
 
-// Forks Procs children that each run Body(process number, report) once every child is ready,
-// and waits for all of them. The time runs from the start signal to the last report. A round
-// that outlives the watchdog, or a child that fails, kills the other children by their ids
-// and raises.
-RoundResult RunProcesses(int Procs, const std::function<void(int, ChildReport&)>& Body) {
+// Forks Procs children that each run Body(process number, report, ready). Body prepares
+// (opens its store) and then calls ready, which returns once every child is ready: the time
+// runs from that start signal to the last report, so opening is not counted. A round that
+// outlives the watchdog kills the children by their ids and raises, and so does a child that
+// failed (after the round).
+using ChildBody = std::function<void(int, ChildReport&, const std::function<void()>&)>;
+RoundResult RunProcesses(int Procs, const ChildBody& Body) {
   int ready[2], start[2], results[2];
   if (pipe(ready) != 0 || pipe(start) != 0 || pipe(results) != 0) throw std::runtime_error("pipe");
   std::vector<pid_t> pids;
@@ -354,18 +356,27 @@ RoundResult RunProcesses(int Procs, const std::function<void(int, ChildReport&)>
       close(start[1]);
       close(results[0]);
       ChildReport rep;
-      char c = 'r';
-      (void)!write(ready[1], &c, 1);
-      if (read(start[0], &c, 1) == 1) {
-        try {
-          Body(p, rep);
-        } catch (const std::exception& e) {
-          rep.Failed = 1;
-          std::snprintf(rep.Error, sizeof rep.Error, "%s", e.what());
-        } catch (...) {
-          rep.Failed = 1;
-          std::snprintf(rep.Error, sizeof rep.Error, "unknown error");
-        }
+      bool readied = false;
+      auto waitStart = [&] {
+        readied = true;
+        char c = 'r';
+        (void)!write(ready[1], &c, 1);
+        if (read(start[0], &c, 1) != 1) throw std::runtime_error("no start signal");
+      };
+      try {
+        Body(p, rep, waitStart);
+      } catch (const std::exception& e) {
+        rep.Failed = 1;
+        std::snprintf(rep.Error, sizeof rep.Error, "%s", e.what());
+      } catch (...) {
+        rep.Failed = 1;
+        std::snprintf(rep.Error, sizeof rep.Error, "unknown error");
+      }
+      if (!readied) {
+        // failed while preparing: still take part in the start so the round ends at once
+        char c = 'r';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(start[0], &c, 1);
       }
       (void)!write(results[1], &rep, sizeof rep);
       _exit(rep.Failed);
@@ -436,8 +447,9 @@ RoundResult RunProcesses(int Procs, const std::function<void(int, ChildReport&)>
 // back-off of up to 2 ms.
 RoundResult TransferRound(const StoreFactory& Factory, int Procs, bool Shared, unsigned Seed) {
   const int perProc = kRoundCommits / Procs;
-  return RunProcesses(Procs, [&](int P, ChildReport& Rep) {
+  return RunProcesses(Procs, [&](int P, ChildReport& Rep, const std::function<void()>& Ready) {
     std::unique_ptr<Store> s = Factory();
+    Ready();
     std::mt19937 rng(Seed + static_cast<unsigned>(P) * 7919u);
     const int slice = Shared ? kSharedRows : kRows / Procs;
     const int base = Shared ? 0 : P * slice;
