@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SysUtils.h"
 #include "ZvCommit.h"
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
@@ -954,6 +955,58 @@ TEST_F(RebuildTest, AFailureAtAnyStepLosesNoRecordAndARebuildAfterwardsFinishesT
     std::filesystem::remove(PathA("rebuild.IDX"));
   }
   JournalEnabled = journalWas;
+}
+
+TEST_F(RebuildTest, ReclaimAndReorderKeepEveryFieldAtEveryDataLevel) {
+  // the standard table: Code (primary, unique), Name, Amount (enciphered), Count
+  for (const Integer level : {7, 8, 9, 10, 11, 12, 13}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const std::string name = "L" + std::to_string(level) + ".DAT";
+    FShared = Open(MakeTable(name, level));
+    FShared->AddRef(nullptr);
+    FCursor = std::make_unique<TzvCursor>(FShared.get());
+    FCursor->InitCursor();
+    FCursor->FDatabase = &FDb;
+    std::map<std::string, double> amounts;
+    for (Integer i = 1; i <= 30; ++i) {
+      const String code = u"C" + IntToStr(1000 - i);
+      auto b = Record(S(), code, u"Name " + IntToStr(i % 7), i * 1.25, i % 5);
+      AddRecord(S(), b);
+      if (i % 3 != 0) amounts[StringToUTF8(code)] = i * 1.25;
+    }
+    for (Integer i = 3; i <= 30; i += 3) DeleteRecord(S(), i);
+    auto readAll = [&] {
+      std::map<std::string, double> out;
+      std::vector<std::string> codes;
+      for (const auto& [slot, code] : LiveSlots()) {
+        std::vector<Byte> b(S().FRecBufSize, 0);
+        EXPECT_EQ(S().ReadRec({}, false, false, {zvInUse}, slot, b.data()), zvOK);
+        TzvField f;
+        f.Using(b.data());
+        out[code] = f.Using(S().FFieldDefs->FieldByName(u"Amount")).GetAsFloat();
+        codes.push_back(code);
+      }
+      return std::make_pair(out, codes);
+    };
+    FCursor->Reclaim(nullptr);
+    CheckConsistent();
+    EXPECT_EQ(Head().LastRec, 20);
+    auto [afterReclaim, reclaimOrder] = readAll();
+    EXPECT_EQ(afterReclaim, amounts);
+    EXPECT_FALSE(std::is_sorted(reclaimOrder.begin(), reclaimOrder.end()));
+    FCursor->Rebuild(nullptr, true);
+    CheckConsistent();
+    auto [afterReorder, reorderOrder] = readAll();
+    EXPECT_EQ(afterReorder, amounts);
+    // level 7 keeps no primary mark, so no clustering index is found and nothing moves
+    if (level == 7) {
+      EXPECT_EQ(reorderOrder, reclaimOrder);
+    } else {
+      EXPECT_TRUE(std::is_sorted(reorderOrder.begin(), reorderOrder.end()));
+    }
+    FCursor.reset();
+    FShared.reset();
+  }
 }
 
 }  // namespace
