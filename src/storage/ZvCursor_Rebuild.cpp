@@ -36,7 +36,6 @@ namespace ledgora {
 
 namespace {
 
-constexpr Integer kKeepValue = static_cast<Integer>(0x80000000);   // a head counter left as it is
 constexpr Integer kFreedMark = static_cast<Integer>(0xFFFD0000);   // slot freed by the scan
 constexpr Cardinal kLastFreeMark = 0xFFFD0000u;
 constexpr Integer kDamagedBase = 0x20000;                          // check word - this = damaged mark
