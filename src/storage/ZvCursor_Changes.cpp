@@ -267,6 +267,8 @@ void TzvCursor::ReleaseRecord() {
     if (InTransaction(*this)) {
       // the transaction keeps its locks until it ends
       if (ModeOf(*this) != tmPartial) RaiseOutside(*this);
+      // a lock the transaction did not take over would otherwise stay until the file closes
+      if (!FShared->LockInContext(FLockRec)) FShared->DropLock(this, FLockRec);
     } else {
       FShared->DropLock(this, FLockRec);
     }

@@ -631,6 +631,20 @@ TEST_F(CursorChangesTest, LockedAddHoldsTheRecordLock) {
   EXPECT_EQ(FCursor->FLockRec, 0);
   EXPECT_EQ(other->LockRec(r, false, u"probe"), zvOK);
   other->UnlockRec(r);
+
+  // an owner that posts at once may let go inside the transaction; the lock goes with it
+  FTable->FMode = tmPartial;
+  FTable->FState = dsInsert;
+  auto b2 = Rec("B1", "Bert");
+  FCursor->AddRecord(b2.data(), false, true);
+  const Integer r2 = FCursor->GetRecNo();
+  FCursor->CacheFlush();
+  FDb.Context()->StartTrans();
+  EXPECT_EQ(ErrorOf([&] { FCursor->ReleaseRecord(); }), "");
+  EXPECT_EQ(FCursor->FLockRec, 0);
+  EXPECT_EQ(other->LockRec(r2, false, u"probe"), zvOK);
+  other->UnlockRec(r2);
+  FDb.Context()->RollbackTrans();
 }
 
 TEST_F(CursorChangesTest, PositionFollowsAChangedRecordWhileItStaysVisible) {
