@@ -834,5 +834,50 @@ TEST_F(JoinTest, AFilteredScanRunsAtALowerPriority) {
   EXPECT_EQ(during.back(), before);
 }
 
+TEST_F(JoinTest, AStoredRecordReplacedInTheTransactionShowsOnlyItsNewCopy) {
+  TestTable& a = Table("A");
+  TestTable& b = Table("B");
+  TzvCursor& ca = Cursor(a);
+  TzvCursor& cb = Cursor(b, ca.FShared);
+  TzvShared& s = *ca.FShared;
+  for (const char* k : {"AA", "BB", "CC"}) Add(s, k);
+  ca.SwitchToIndex(u"K");
+  cb.SwitchToIndex(u"K");
+  std::vector<Byte> buf(ca.FBuffer.size());
+  Ctx().StartTrans();
+  // A deletes the stored BB and adds a new record with the same key
+  ASSERT_TRUE(ca.MoveToRecNo(2, buf.data()));
+  ASSERT_EQ(ca.GetCurrentRecord({zvLock}, buf.data()), zvOK);
+  ca.DeleteRecord(buf.data());
+  a.FState = dsInsert;
+  std::vector<Byte> fresh(ca.FBuffer.size());
+  ca.InitRecord(fresh.data());
+  TzvField f;
+  f.Using(fresh.data()).Using(s.FFieldDefs->FieldByName(u"K")).SetAsString(u"BB");
+  ca.AddRecord(fresh.data(), false, false);
+  a.FState = dsBrowse;
+  const Integer temp = ca.GetRecNo();
+  ASSERT_LT(temp, -1);
+  // every dataset of the transaction walks the new BB and never the deleted one
+  for (TzvCursor* c : {&ca, &cb}) {
+    SCOPED_TRACE(c == &ca ? "A" : "B");
+    c->MoveToBOF();
+    std::vector<Integer> recs;
+    while (c->TraverseGetRecord(gmNext, {}, buf.data()) == zvOK) recs.push_back(c->GetRecNo());
+    EXPECT_EQ(recs, (std::vector<Integer>{1, temp, 3}));
+  }
+  cb.FPosition.RecNo = 2;
+  EXPECT_EQ(cb.GetRecord({}, buf.data()), zvIgnored);
+  Ctx().CommitTrans();
+  // committed: the new record took a slot of its own and the other dataset heard of it
+  ca.MoveToBOF();
+  EXPECT_EQ(Walk(ca, gmNext), (Keys{"AA", "BB", "CC"}));
+  std::vector<TzvDataEvent> heard;
+  for (const auto& e : b.FEvents) heard.push_back(e.Kind);
+  EXPECT_NE(std::find(heard.begin(), heard.end(), zvRecordAdded), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), zvRecordDeleted), heard.end());
+  EXPECT_EQ(heard.back(), zvTableUpdated);
+}
+
 }  // namespace
 }  // namespace ledgora::test
