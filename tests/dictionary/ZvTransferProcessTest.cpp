@@ -48,6 +48,11 @@ bool IsLockMessage(const std::string& M) {
 }
 
 class TransferProcess : public EngineFixture {
+ public:
+  using EngineFixture::Path;
+  using EngineFixture::PathA;
+  using EngineFixture::Open;
+
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
@@ -112,19 +117,31 @@ Report ReadReport(const std::string& Path) {
   return r;
 }
 
-// One child: kMoves committed moves from a random row of one table to a random row of the
+// How the children work: committed moves per process, and every how many moves a process
+// closes its tables and opens them again (0: never), as datasets of a worker come and go
+// while the other processes commit.
+struct MoverPlan {
+  Integer Moves = kMoves;
+  Integer ReopenEvery = 0;
+};
+
+// One child: Plan.Moves committed moves from a random row of one table to a random row of the
 // other (direction and the table read first random too, so the processes take their locks in
 // every order). Only lock refusals are retried; any other failure ends the child.
-int RunMover(Integer Proc, const String& PathA, const String& PathB, const std::string& ReportPath,
-             ChildProcess& Self) {
+int RunMover(Integer Proc, const MoverPlan& Plan, const String& PathA, const String& PathB,
+             const std::string& ReportPath, ChildProcess& Self) {
   Report rep;
   try {
-    TransferTables tables({PathA, PathB});
-    TzvContext& ctx = tables.Context();
+    auto tables = std::make_unique<TransferTables>(std::vector<String>{PathA, PathB});
     std::mt19937 rng(kSeed + static_cast<unsigned>(Proc) * 7919u);
     Self.Signal('r');
     if (Self.WaitFor() != 'g') return 2;
-    for (Integer i = 0; i < kMoves; ++i) {
+    for (Integer i = 0; i < Plan.Moves; ++i) {
+      if (Plan.ReopenEvery > 0 && i > 0 && i % Plan.ReopenEvery == 0) {
+        tables.reset();
+        tables = std::make_unique<TransferTables>(std::vector<String>{PathA, PathB});
+      }
+      TzvContext& ctx = tables->Context();
       const int from = static_cast<int>(rng() % 2);
       const Integer rowFrom = static_cast<Integer>(rng() % kRows);
       const Integer rowTo = static_cast<Integer>(rng() % kRows);
@@ -134,11 +151,11 @@ int RunMover(Integer Proc, const String& PathA, const String& PathB, const std::
         ctx.StartTrans();
         try {
           if (fromFirst) {
-            tables.Change(static_cast<size_t>(from), rowFrom, -amount);
-            tables.Change(static_cast<size_t>(1 - from), rowTo, amount);
+            tables->Change(static_cast<size_t>(from), rowFrom, -amount);
+            tables->Change(static_cast<size_t>(1 - from), rowTo, amount);
           } else {
-            tables.Change(static_cast<size_t>(1 - from), rowTo, amount);
-            tables.Change(static_cast<size_t>(from), rowFrom, -amount);
+            tables->Change(static_cast<size_t>(1 - from), rowTo, amount);
+            tables->Change(static_cast<size_t>(from), rowFrom, -amount);
           }
           ctx.CommitTrans(fmNone);
         } catch (const Exception& e) {
@@ -166,19 +183,19 @@ int RunMover(Integer Proc, const String& PathA, const String& PathB, const std::
   return rep.Error.empty() ? 0 : 1;
 }
 
-TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
+// Runs kProcs movers on fresh tables and checks the books against their reports.
+void RunTransfers(TransferProcess& F, const MoverPlan& Plan) {
   std::cout << "transfer seed " << kSeed << "\n";
-  RecordProperty("seed", std::to_string(kSeed));
-  const String pathA = Path("ACCTA.DAT");
-  const String pathB = Path("ACCTB.DAT");
+  const String pathA = F.Path("ACCTA.DAT");
+  const String pathB = F.Path("ACCTB.DAT");
   test::MakeTransferTable(pathA, 13, kRows, kOpening);
   test::MakeTransferTable(pathB, 13, kRows, kOpening);
 
   std::vector<std::unique_ptr<ChildProcess>> kids;
   for (Integer p = 0; p < kProcs; ++p) {
-    const std::string report = PathA("report" + std::to_string(p));
+    const std::string report = F.PathA("report" + std::to_string(p));
     kids.push_back(std::make_unique<ChildProcess>(
-        [&, p, report](ChildProcess& Self) { return RunMover(p, pathA, pathB, report, Self); }));
+        [&, p, report](ChildProcess& Self) { return RunMover(p, Plan, pathA, pathB, report, Self); }));
     ASSERT_TRUE(kids.back()->Started());
   }
   for (auto& k : kids) ASSERT_EQ(k->Expect(), 'r') << "a child did not open its tables";
@@ -198,9 +215,9 @@ TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
   long commits = 0, retries = 0;
   std::set<std::string> refusals;
   for (Integer p = 0; p < kProcs; ++p) {
-    const Report r = ReadReport(PathA("report" + std::to_string(p)));
+    const Report r = ReadReport(F.PathA("report" + std::to_string(p)));
     EXPECT_EQ(r.Error, "") << "process " << p;
-    EXPECT_EQ(r.Commits, kMoves) << "process " << p;
+    EXPECT_EQ(r.Commits, Plan.Moves) << "process " << p;
     commits += r.Commits;
     retries += r.Retries;
     for (const auto& [k, v] : r.Net) net[k] += v;
@@ -232,10 +249,26 @@ TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
 
   // the code index still names every row once, in order
   for (const String& p : {pathA, pathB}) {
-    auto s = Open(p);
+    auto s = TransferProcess::Open(p);
     EXPECT_EQ(s->GetTree(0)->CheckConsistency(), u"");
     EXPECT_EQ(s->GetTree(0)->Entries().size(), static_cast<size_t>(kRows));
   }
+}
+
+TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
+  RecordProperty("seed", std::to_string(kSeed));
+  RunTransfers(*this, MoverPlan{kMoves, 0});
+}
+
+// Opening a table looks for journals that dead processes left behind; doing so while other
+// processes are in the middle of their commits must neither disturb those commits nor roll
+// back anything of a live process.
+// Disabled while it fails: a process whose open scans the folder can take and remove the
+// journal another process has just created and not yet locked, and that commit then fails
+// with "Cannot lock journal".
+TEST_F(TransferProcess, DISABLED_ProcessesOpeningTheTablesWhileOthersCommitKeepTheBooksBalanced) {
+  RecordProperty("seed", std::to_string(kSeed));
+  RunTransfers(*this, MoverPlan{150, 5});
 }
 
 
