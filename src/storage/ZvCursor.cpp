@@ -306,8 +306,8 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
       return zvOK;
     }
   }
-  auto needsLock = [&](Integer RecNo) { return Locked && FLockRec != RecNo && FShared->LockConflicts(RecNo, this); };
-  bool lockNeeded = needsLock(rec);
+  const bool lockNeeded = Locked && FLockRec != rec && FShared->LockConflicts(rec, this);
+  bool jumped = false;
   if (rec <= 0) return zvBOF;
   if (rec > FShared->FDataHead.LastRec) {
     FShared->ReadHead(false, false);
@@ -324,13 +324,13 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
     try {
       result = FShared->ReadRec(FCacheMode, lockNeeded, Retry, FIncludeAll, rec, Buffer);
       // right after MoveToBOF in record order: jump over the freed slots at the file's start
+      // (the read of the first live record may find the transaction's copy of it)
       if (result == zvIgnored && rec == 1 && FFirstBOF && FTraverse == zvRecNo) {
         FShared->ReadHead(false, false);
         if (FShared->FDataHead.FirstRec > 1) {
-          rec = FShared->FDataHead.FirstRec;
-          FPosition.RecNo = rec;
-          lockNeeded = needsLock(rec);
-          result = FShared->ReadRec(FCacheMode, lockNeeded, Retry, FIncludeAll, rec, Buffer);
+          FPosition.RecNo = FShared->FDataHead.FirstRec;
+          FFirstBOF = false;
+          jumped = true;
         }
       }
     } catch (...) {
@@ -344,6 +344,7 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
       throw;
     }
     FFirstBOF = false;
+    if (jumped) return ReadRecord(Locked, Retry, Buffer);
   }
   CacheFlush();
   if (Locked && result == zvOK) {

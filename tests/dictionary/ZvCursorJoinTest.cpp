@@ -879,5 +879,25 @@ TEST_F(JoinTest, AStoredRecordReplacedInTheTransactionShowsOnlyItsNewCopy) {
   EXPECT_EQ(heard.back(), zvTableUpdated);
 }
 
+TEST_F(JoinTest, TheJumpOverFreedSlotsAtTheStartFindsTheTransactionsCopy) {
+  TestTable& a = Table("A");
+  TzvCursor& c = Cursor(a);
+  for (const char* k : {"AA", "BB", "CC", "DD"}) Add(*c.FShared, k);
+  DeleteRecord(*c.FShared, 1);
+  DeleteRecord(*c.FShared, 2);
+  c.FShared->ReadHead(false, false);
+  ASSERT_EQ(c.FShared->FDataHead.FirstRec, 3);
+  Ctx().StartTrans();
+  Capture(c, 3, zvUpdated, "ZZ");
+  c.MoveToBOF();
+  EXPECT_EQ(Walk(c, gmNext), (Keys{"ZZ", "DD"}));
+  std::vector<Byte> buf(c.FBuffer.size());
+  EXPECT_TRUE(c.MoveToRecNo(4, buf.data()));
+  c.MoveToBOF();
+  ASSERT_EQ(c.TraverseGetRecord(gmNext, {}, buf.data()), zvOK);
+  EXPECT_EQ(c.GetRecNo(), 3);
+  Ctx().RollbackTrans();
+}
+
 }  // namespace
 }  // namespace ledgora::test
