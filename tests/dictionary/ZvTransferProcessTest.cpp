@@ -274,14 +274,18 @@ TEST_F(TransferProcess, DISABLED_ProcessesOpeningTheTablesWhileOthersCommitKeepT
 
 // One process holds a row in its open transaction. The other process is refused that row
 // with the lock message, but not its neighbour (the lock is the row's, not the table's); once
-// the holder commits or rolls back, the row reads what the holder left: its change or none.
+// the holder commits, rolls back or is killed, the row reads what the holder left (its change
+// or none) and can be changed again.
 TEST_F(TransferProcess, RowHeldByAnotherProcessIsRefusedUntilItsTransactionEnds) {
+  enum TEnd { Commits, RollsBack, IsKilled };
   struct Case {
     const char* Name;
-    bool Commit;
+    TEnd End;
     Integer Expected;  // the row's balance once the holder ended, before our own change
   };
-  const Case cases[] = {{"holder commits", true, kOpening + 7}, {"holder rolls back", false, kOpening}};
+  const Case cases[] = {{"holder commits", Commits, kOpening + 7},
+                        {"holder rolls back", RollsBack, kOpening},
+                        {"holder is killed inside its transaction", IsKilled, kOpening}};
   Integer n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -295,9 +299,10 @@ TEST_F(TransferProcess, RowHeldByAnotherProcessIsRefusedUntilItsTransactionEnds)
       TransferTables tables({pathA, pathB});
       tables.Context().StartTrans();
       tables.Change(0, 2, 7);
+      tables.Change(1, 1, -7);
       Self.Signal('h');
       if (Self.WaitFor() != 'e') return 2;
-      if (c.Commit) tables.Context().CommitTrans(fmNone);
+      if (c.End == Commits) tables.Context().CommitTrans(fmNone);
       else tables.Context().RollbackTrans();
       Self.Signal('d');
       return 0;
@@ -314,18 +319,25 @@ TEST_F(TransferProcess, RowHeldByAnotherProcessIsRefusedUntilItsTransactionEnds)
     EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 3, 1); }), "");
     ctx.RollbackTrans();
 
-    holder.Send('e');
-    ASSERT_EQ(holder.Expect(), 'd');
-    EXPECT_EQ(holder.Wait(), 0);
+    if (c.End == IsKilled) {
+      holder.Kill();  // by its process id; the system drops its locks with it
+    } else {
+      holder.Send('e');
+      ASSERT_EQ(holder.Expect(), 'd');
+      EXPECT_EQ(holder.Wait(), 0);
+    }
     EXPECT_EQ(ReadTransferRows(pathA, 4)[2].Balance, c.Expected);
+    EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected);
 
     ctx.StartTrans();
     tables.Change(0, 2, 1);
+    tables.Change(1, 1, -1);
     ctx.CommitTrans(fmNone);
     const std::vector<TransferRow> rows = ReadTransferRows(pathA, 4);
     EXPECT_EQ(rows[2].Balance, c.Expected + 1);
-    EXPECT_EQ(rows[2].Count, c.Commit ? 2 : 1);
+    EXPECT_EQ(rows[2].Count, c.End == Commits ? 2 : 1);
     EXPECT_EQ(rows[3].Balance, kOpening);  // the rolled-back change of the neighbour left nothing
+    EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected - 1);
   }
 }
 
