@@ -15,6 +15,7 @@
 #include "File.h"
 #include "ZvBTree.h"
 #include "ZvIndexKeys.h"
+#include "ZvNewIndexs.h"
 #include "ZvStandIns.h"
 #include "ZvWriteGate.h"
 #include "uFileUtils.h"
@@ -842,6 +843,27 @@ TEST_F(CursorChangesTest, FailedFileOperationsLeaveTheTableWhole) {
   }
   LockRetryWait = wait;
   IORetryWait = ioWait;
+}
+
+TEST_F(CursorChangesTest, AddsFeedAnOpenIndexRebuildSet) {
+  // a set opened on an empty table takes the keys of the records added meanwhile
+  FCursor->CreateNewIndexs();
+  ASSERT_NE(FCursor->FNewIndexs, nullptr);
+  const Integer a = Add("A1", "Anna");
+  const Integer b = Add("B1", "Bert");
+  EXPECT_FALSE(FCursor->FNewIndexs->FAllEmpty);
+  FCursor->WriteNewIndexs(nullptr);
+  EXPECT_EQ(Lookup(u"Code", "A1", ""), a);
+  EXPECT_EQ(Lookup(u"Name", "", "Bert"), b);
+
+  // one opened on a table with records refuses adds until it has keys of its own
+  FCursor->CreateNewIndexs();
+  ASSERT_TRUE(FCursor->FNewIndexs->FAllEmpty);
+  const std::string before = Files();
+  FTable->FState = dsInsert;
+  auto c = Rec("C1", "Carl");
+  EXPECT_EQ(ErrorOf([&] { FCursor->AddRecord(c.data(), false, false); }), "Table 'Changes' is Reindexed not empty");
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace
