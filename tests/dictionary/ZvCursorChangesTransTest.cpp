@@ -415,5 +415,22 @@ TEST_F(CursorTransTest, TransactionChangesGoToTheEventLog) {
                       {ioTxInsertRec, n}, {ioTxWriteRec, r}, {ioTxDeleteRec, r}}));
 }
 
+TEST_F(CursorTransTest, ADuplicateMadeByAChangeIsRefusedByTheCommit) {
+  const Integer r = Add("A1", "name");
+  const std::string before = Files();
+  Ctx().StartTrans();
+  const Integer n = Add("X1", "new", 7);
+  auto e = Edit(r);
+  TzvField f;
+  f.Using(e.data()).Using(Def(u"Code")).SetAsString(u"X1");
+  Post(e);
+  // a change is checked against the other records at the commit, not at once
+  EXPECT_TRUE(InSet(true, u"Code", "X1", "", r));
+  EXPECT_TRUE(InSet(true, u"Code", "X1", "", n));
+  EXPECT_NE(ErrorOf([&] { Ctx().CommitTrans(); }), "");
+  Ctx().RollbackTrans();
+  EXPECT_EQ(Files(), before);
+}
+
 }  // namespace
 }  // namespace ledgora::test
