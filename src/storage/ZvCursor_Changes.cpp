@@ -145,7 +145,6 @@ void TrackChange(TzvCursor& C, const Byte* Buffer, const Byte* OldBuffer, WideCh
   if (!C.Untracked()) db->ChangeTrack(C.FShared, Buffer, OldBuffer, ChangeType, ChangeSize);
 }
 
-
 // The captured record RecNo of the transaction; when the transaction has none, a tmPartial
 // owner captures it now as unmodified (old copy FOldBuffer, new copy Buffer), any other owner
 // changes a record it never joined for.
