@@ -207,13 +207,14 @@ class RebuildTest : public EngineFixture {
       ASSERT_TRUE(S().GetTree(Index)->DeleteKey(key.data(), RecNo));
   }
 
-  // Live records in slot order: slot -> code.
+  // Live records with sound check words in slot order: slot -> code.
   std::map<Integer, std::string> LiveSlots() {
     std::map<Integer, std::string> out;
     const Integer last = Head().LastRec;
     for (Integer i = 1; i <= last; ++i) {
       std::vector<Byte> b(S().FRecBufSize, 0);
-      if (S().ReadRec({}, false, false, {zvInUse}, i, b.data()) == zvOK) out[i] = CodeOf(b.data());
+      S().ReadRec({}, false, false, {zvInUse, zvDelete, zvCorrupt}, i, b.data());
+      if (GetI32(b.data() + S().FMarkOffset) == kzvMarkInUse) out[i] = CodeOf(b.data());
     }
     return out;
   }
@@ -1006,6 +1007,43 @@ TEST_F(RebuildTest, ReclaimAndReorderKeepEveryFieldAtEveryDataLevel) {
     }
     FCursor.reset();
     FShared.reset();
+  }
+}
+
+TEST_F(RebuildTest, ReorderSortsTablesOfRandomShapes) {
+  const unsigned seed = 7301;
+  std::printf("seed %u\n", seed);
+  std::mt19937 rng(seed);
+  for (Integer round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    MakeAndOpen({true, true, 2000});  // eight slots to the window
+    const Integer count = 1 + static_cast<Integer>(rng() % 40);
+    std::vector<Integer> codes(count);
+    for (Integer i = 0; i < count; ++i) codes[i] = i;
+    std::shuffle(codes.begin(), codes.end(), rng);
+    char name[8];
+    for (Integer c : codes) {
+      std::snprintf(name, sizeof name, "S%02d", static_cast<int>(c));
+      Add(name, c + 1);
+    }
+    for (Integer slot = 1; slot <= count; ++slot) {
+      const unsigned roll = rng() % 8;
+      if (roll == 0) DeleteRecord(S(), slot);
+      if (roll == 1) SpoilSlot(slot);
+    }
+    std::vector<std::string> want;
+    for (const auto& [slot, code] : LiveSlots()) want.push_back(code);
+    std::sort(want.begin(), want.end());
+    FCursor->Rebuild(nullptr, true);
+    CheckConsistent();
+    std::vector<std::string> got;
+    for (const auto& [slot, code] : LiveSlots()) got.push_back(code);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Head().LastRec, static_cast<Integer>(want.size()));
+    FCursor.reset();
+    FShared.reset();
+    std::filesystem::remove(PathA("rebuild.dat"));
+    std::filesystem::remove(PathA("rebuild.IDX"));
   }
 }
 
