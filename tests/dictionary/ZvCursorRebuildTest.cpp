@@ -722,10 +722,24 @@ TEST_F(RebuildTest, AWholeTableLockHeldElsewhereStopsTheOperationBeforeAnyChange
   LockRetryCount = tries;
   LockRetryWait = wait;
   RetryTimeout = timeout;
-  EXPECT_NE(rebuild, "");
+  EXPECT_NE(rebuild.find("locked by another user"), std::string::npos) << rebuild;
   EXPECT_EQ(reclaim, rebuild);
   EXPECT_EQ(ReadFile("rebuild.dat"), before);
   EXPECT_EQ(FDb.FSession.Acquired, 0);
+  // a record lock of another process keeps the whole table too
+  LockRetryCount = 1;
+  LockRetryWait = 1;
+  RetryTimeout = 20;
+  ASSERT_EQ(other->LockRec(2, false, u"W2"), zvOK);
+  const std::string locked = ErrorOf([&] { FCursor->Rebuild(nullptr, false); });
+  other->UnlockRec(2);
+  LockRetryCount = tries;
+  LockRetryWait = wait;
+  RetryTimeout = timeout;
+  EXPECT_NE(locked.find("locked by another user"), std::string::npos) << locked;
+  EXPECT_EQ(ReadFile("rebuild.dat"), before);
+  FCursor->Rebuild(nullptr, false);  // with the lock gone the rebuild runs
+  CheckConsistent();
 }
 
 TEST_F(RebuildTest, EmptyRemovesEveryRecordAndKeyAndRestartsTheCounters) {
