@@ -285,7 +285,7 @@ Integer RestoreParsed(const TParsed& P) {
   Integer restored = 0;
   try {
     for (const auto& [no, f] : P.Files) {
-      const int fd = ::open(f.Path.c_str(), O_RDWR | O_CLOEXEC);
+      const int fd = ::open(f.Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
       if (fd < 0) {
         if (errno == ENOENT) continue;  // gone since: nothing left to restore
         RaiseErrno(u"Cannot open '%s' for rollback", f.Path);
@@ -539,9 +539,10 @@ std::map<std::string, TScanMark> gScans;
 
 // One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
 // back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
-Integer RecoverOne(const std::string& Path, const std::string& Name) {
-  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return 0;  // gone meanwhile
+Integer RecoverOne(const std::string& Folder, const std::string& Name) {
+  const std::string Path = Folder + "/" + Name;
+  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;  // gone meanwhile, or not a plain file
   struct Closer {
     int Fd;
     ~Closer() { ::close(Fd); }
@@ -555,6 +556,8 @@ Integer RecoverOne(const std::string& Path, const std::string& Name) {
   // Removed by its owner between our open and lock: nothing to do.
   struct stat a {}, b {};
   if (fstat(fd, &a) != 0 || ::stat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return 0;
+  // Only a journal this user's processes could have written is trusted.
+  if (!S_ISREG(a.st_mode) || a.st_uid != geteuid()) return 0;
   std::string data;
   const Int64 size = SizeOfFd(fd);
   data.resize(size_t(std::max<Int64>(size, 0)));
@@ -566,10 +569,30 @@ Integer RecoverOne(const std::string& Path, const std::string& Name) {
     got += n;
   }
   data.resize(size_t(got));
-  const TParsed p = ParseJournal(data);
+  TParsed p = ParseJournal(data);
   if (!p.Valid) {
     ::unlink(Path.c_str());  // committed, rolled back or never started
     return 0;
+  }
+  // A journal names files of its own folder only: whatever it names is restored there, by
+  // base name, and a journal naming anything else is left alone.
+  struct stat folder {};
+  if (::stat(Folder.c_str(), &folder) != 0) return 0;
+  for (auto& [no, f] : p.Files) {
+    const size_t slash = f.Path.rfind('/');
+    const std::string base = slash == std::string::npos ? f.Path : f.Path.substr(slash + 1);
+    struct stat dir {};
+    const bool sameFolder = ::stat(FolderOf(f.Path).c_str(), &dir) == 0 && dir.st_dev == folder.st_dev &&
+                            dir.st_ino == folder.st_ino;
+    struct stat link {};
+    const bool symlink = ::lstat((Folder + "/" + base).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (!sameFolder || symlink || base.empty() || base == "." || base == ".." ||
+        IsJournalName(UTF8ToString(base))) {
+      DiagLogFmt(u"Journal Refused", u"Journal %s names a file outside its folder: %s",
+                 {UTF8ToString(Path), UTF8ToString(f.Path)});
+      return 0;
+    }
+    f.Path = Folder + "/" + base;
   }
   const Integer ranges = RestoreParsed(p);
   static const char zero[4] = {0, 0, 0, 0};
@@ -679,7 +702,7 @@ Integer RecoverFolder(const String& Folder, Integer& Remaining) {
     ::closedir(d);
     Remaining = 0;
     for (const std::string& n : names) {
-      const Integer r = RecoverOne(folder + "/" + n, n);
+      const Integer r = RecoverOne(folder, n);
       if (r > 0) total += r;
       if (r < 0) waiting = true;
       if (r <= 0 && ::access((folder + "/" + n).c_str(), F_OK) == 0) ++Remaining;

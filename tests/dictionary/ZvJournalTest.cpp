@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -425,6 +426,68 @@ TEST_F(JournalTest, TornOrUnmarkedJournals) {
     EXPECT_TRUE(Journals().empty());
     EXPECT_EQ(Files(), c.Restores ? before : killed);
   }
+}
+
+// A journal made by hand from the file format: a dead writer's (process id 0 never lives)
+// journal naming a file of its folder is restored; one naming a file elsewhere, or a link in
+// the folder, is refused and left, and the file is not touched.
+std::string Le(uint64_t V, int N) {
+  std::string out;
+  for (int i = 0; i < N; ++i) out.push_back(char((V >> (8 * i)) & 0xFF));
+  return out;
+}
+uint32_t Fnv(const std::string& S, uint32_t H) {
+  for (char c : S) {
+    H ^= Byte(c);
+    H *= 16777619u;
+  }
+  return H;
+}
+std::string MakeJournal(const std::string& Path, Int64 OldLength, Int64 Offset, const std::string& Bytes) {
+  const uint64_t salt = 0x1122334455667788ull;
+  std::string j = std::string("LGJ1") + Le(1, 4) + Le(salt, 8) + Le(0, 4) + Le(0, 4);
+  j += Le(Fnv(j, 2166136261u), 4) + Le(0, 4);
+  uint32_t seq = 0;
+  auto entry = [&](uint32_t Kind, const std::string& Payload) {
+    const std::string head = Le(Kind, 4) + Le(Payload.size(), 4) + Le(++seq, 4);
+    const uint32_t check = Fnv(Payload, Fnv(head, Fnv(Le(salt, 8), 2166136261u)));
+    j += head + Le(check, 4) + Payload;
+  };
+  entry(1, Le(1, 4) + Le(uint64_t(OldLength), 8) + Path);
+  entry(2, Le(1, 4) + Le(uint64_t(Offset), 8) + Bytes);
+  return j;
+}
+
+TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
+  const String table = MakeTable("HM.DAT", 13);
+  const std::string data = ReadFile("HM.DAT");
+  const std::string name = "JRN00000000-00000001.JNL";
+  // a file of the folder: its first bytes and length come back
+  WriteFile("HM.DAT", std::string("garbage!") + data.substr(8) + std::string(500, 'g'));
+  WriteFile(name, MakeJournal(PathA("HM.DAT"), Int64(data.size()), 0, data.substr(0, 8)));
+  { SharedPtr s = Open(table); }
+  EXPECT_EQ(ReadFile("HM.DAT"), data);
+  EXPECT_TRUE(Journals().empty());
+  EXPECT_NE(Log().find("Journal Rollback"), std::string::npos);
+
+  // outside the folder, and through a link inside it
+  char tmpl[] = "/tmp/zvjournal-out-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = std::string(tmpl) + "/victim.bin";
+  {
+    std::ofstream(outside, std::ios::binary) << "untouched";
+  }
+  std::filesystem::create_symlink(outside, PathA("LINK.DAT"));
+  for (const std::string& target : {outside, PathA("LINK.DAT")}) {
+    SCOPED_TRACE(target);
+    WriteFile(name, MakeJournal(target, 2, 0, "XX"));
+    { SharedPtr s = Open(table); }
+    EXPECT_EQ(Journals().size(), 1u);
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+    EXPECT_NE(Log().find("Journal Refused"), std::string::npos);
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
