@@ -76,6 +76,8 @@ class IzvCursorOwner : public IzvContextTable {
   virtual TzvFieldDefs* PrivDefs() { return nullptr; }  // the dataset's private fields
   virtual Integer DisableTrackCount() const { return 0; }
   virtual TComponent* OwnerComponent() const { return nullptr; }
+  // The dataset's field component of a table field, named in key errors; nil when none.
+  virtual TComponent* FieldComponent(const String& FieldName) { (void)FieldName; return nullptr; }
 
   // Dataset state.
   virtual TDataSetState State() const = 0;

@@ -90,14 +90,21 @@ TCacheMode CacheModeOf(const TzvCursor& C) { return C.FOwner ? C.FOwner->CacheMo
   throw EDatabaseError(u"%s Record updated outside transaction", {OwnerDisplayName(C)});
 }
 
+// The owner's field of the index's first key field, so that the caller can focus it.
+TComponent* KeyField(const TzvCursor& C, TzvIndexDef* Index) {
+  if (!C.FOwner || Index->FIndexDesc.FFieldCount < 1) return nullptr;
+  const TzvFieldDef* d = Index->GetFieldDef(0);
+  return d ? C.FOwner->FieldComponent(d->FFieldName) : nullptr;
+}
+
 [[noreturn]] void RaiseKeyExists(const TzvCursor& C, TzvIndexDef* Index, const Byte* KeyBuf) {
   throw FieldException(u"%s record already exists with that %s code", {C.FShared->FTableName, Index->Describe(KeyBuf)},
-                       nullptr);
+                       KeyField(C, Index));
 }
 
 [[noreturn]] void RaiseKeyMissing(const TzvCursor& C, TzvIndexDef* Index, const Byte* KeyBuf) {
   throw FieldException(u"%s record does not exist with that %s code", {C.FShared->FTableName, Index->Describe(KeyBuf)},
-                       nullptr);
+                       KeyField(C, Index));
 }
 
 bool HasIndexes(const TzvCursor& C) { return C.FShared->FIndexDefs && C.FShared->FIndexDefs->GetCount() > 0; }

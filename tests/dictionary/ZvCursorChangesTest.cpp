@@ -18,6 +18,7 @@
 #include "ZvNewIndexs.h"
 #include "ZvStandIns.h"
 #include "ZvWriteGate.h"
+#include "uException.h"
 #include "uFileUtils.h"
 
 namespace ledgora::test {
@@ -864,6 +865,31 @@ TEST_F(CursorChangesTest, AddsFeedAnOpenIndexRebuildSet) {
   auto c = Rec("C1", "Carl");
   EXPECT_EQ(ErrorOf([&] { FCursor->AddRecord(c.data(), false, false); }), "Table 'Changes' is Reindexed not empty");
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(CursorChangesTest, KeyErrorsNameTheFirstKeyFieldOfTheOwner) {
+  // a dataset whose Code field is a component of its own
+  class FieldTable : public TestTable {
+   public:
+    using TestTable::TestTable;
+    TComponent* FieldComponent(const String& FieldName) override {
+      return FieldName == u"Code" ? &FCode : nullptr;
+    }
+    TComponent FCode{nullptr};
+  };
+  FieldTable owner(u"Changes", &FDb);
+  owner.FState = dsInsert;
+  FCursor->FOwner = &owner;
+  Add("A1", "Anna");
+  auto b = Rec("A1", "Again");
+  TComponent* field = nullptr;
+  try {
+    FCursor->AddRecord(b.data(), false, false);
+  } catch (const FieldException& e) {
+    field = e.GetField();
+  }
+  EXPECT_EQ(field, &owner.FCode);
+  FCursor->FOwner = FTable.get();
 }
 
 }  // namespace
