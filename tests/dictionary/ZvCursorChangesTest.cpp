@@ -151,6 +151,15 @@ class CursorChangesTest : public EngineFixture {
     FShared->UnlockHead(false);
   }
   std::string Files() { return ReadFile("chg.dat") + "|" + ReadFile("chg.idx"); }
+  // Record B2 for another handle of the table.
+  std::vector<Byte> Record2(TzvShared& S) {
+    std::vector<Byte> b(static_cast<size_t>(S.FRecBufSize), 0);
+    std::copy(S.FDfltBuffer.begin(), S.FDfltBuffer.end(), b.begin());
+    TzvField f;
+    f.Using(b.data()).Using(S.FFieldDefs->FieldByName(u"Code")).SetAsString(u"B2");
+    PutI32(b.data() + S.FFieldDefs->FieldByName(u"Seq")->FOffset, 2);
+    return b;
+  }
 
   TestDatabase FDb;
   SharedPtr FShared;
@@ -362,14 +371,37 @@ TEST_F(CursorChangesTest, UpdateFailuresLeaveTheFilesAlone) {
   }
 }
 
-TEST_F(CursorChangesTest, WriteSyncHoldsTheHeadLockOnlyForTheWrite) {
-  const Integer r = Add("A1", "Anna");
-  FTable->FWriteSync = true;
-  auto e = Edit(r);
-  Set(e, u"Name", u"Anne");
-  FCursor->UpdateRecord(e.data(), false);
-  EXPECT_EQ(FShared->FHeadCount, 0);
-  EXPECT_EQ(Str(Read(r), u"Name"), "Anne");
+TEST_F(CursorChangesTest, WriteSyncReadsTheHeadThatAnotherProcessMoved) {
+  Add("A1", "Anna");
+  struct Case {
+    const char* Name;
+    bool WriteSync;
+    std::string Message;
+  } cases[] = {
+      {"cached head", false, "Table 'Changes' write 2 past end 1"},
+      {"head relocked", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // another handle of the file (as another process) adds record 2; this one has not seen it
+    SharedPtr other = Open(Path("chg.dat"));
+    if (other->FDataHead.LastRec < 2) {
+      auto r2 = Record2(*other);
+      AddRecord(*other, r2);
+    }
+    FShared->FDataHead.LastRec = 1;
+    std::vector<Byte> e(FCursor->FBuffer.size());
+    ASSERT_EQ(other->ReadRec({}, false, false, {zvInUse}, 2, e.data()), zvOK);
+    std::memcpy(FCursor->FOldBuffer.data(), e.data(), e.size());
+    FCursor->FPosition.RecNo = 2;
+    FTable->FState = dsEdit;
+    FTable->FWriteSync = c.WriteSync;
+    Set(e, u"Name", UTF8ToString(std::string("by ") + c.Name));
+    EXPECT_EQ(ErrorOf([&] { FCursor->UpdateRecord(e.data(), false); }), c.Message);
+    FCursor->CacheFlush();
+    EXPECT_EQ(FShared->FHeadCount, 0);
+  }
+  EXPECT_EQ(Str(Read(2), u"Name"), "by head relocked");
 }
 
 TEST_F(CursorChangesTest, DeleteFreesTheSlotAndTakesTheKeysOut) {
