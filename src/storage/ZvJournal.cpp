@@ -44,6 +44,8 @@ constexpr Integer kHeadSize = 32;
 constexpr Integer kEntryHead = 16;
 constexpr Cardinal kFileEntry = 1;
 constexpr Cardinal kRangeEntry = 2;
+constexpr Cardinal kLinkEntry = 3;     // in a folder's link journal: salt and path of the main one
+constexpr Cardinal kPointerEntry = 4;  // in the main journal: salt and path of a link journal
 constexpr Integer kMaxChunk = 1 << 20;  // before-images are split into entries of at most this
 
 // ---- Little-endian helpers and the check word ----
@@ -120,6 +122,18 @@ void SyncFd(int Fd, const std::string& Path) {
 Int64 SizeOfFd(int Fd) {
   struct stat st {};
   return ::fstat(Fd, &st) == 0 ? Int64(st.st_size) : -1;
+}
+
+// Makes a new name in Folder durable (a created journal must be found after a machine stop).
+void SyncDir(const std::string& Folder) {
+  if (!JournalSync) return;
+  const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseErrno(u"Cannot open folder '%s'", Folder);
+  const int r = ::fsync(fd);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  if (r != 0) RaiseErrno(u"Flush failed '%s'", Folder);
 }
 
 bool LockFd(int Fd) {
@@ -243,6 +257,11 @@ struct TParsedRange {
 struct TParsed {
   bool Valid = false;  // header mark present
   Cardinal Pid = 0;
+  uint64_t Salt = 0;
+  bool IsLink = false;  // a folder's link to the main journal of a guard
+  std::string MainPath;
+  uint64_t MainSalt = 0;
+  std::vector<std::pair<std::string, uint64_t>> Links;  // the main journal's link journals
   std::map<Cardinal, TParsedFile> Files;
   std::vector<TParsedRange> Ranges;
 };
@@ -254,6 +273,7 @@ TParsed ParseJournal(const std::string& Data) {
   if (GetU32(Data.data() + 24) != Fnv(Data.data(), 24, 2166136261u)) return r;
   r.Valid = true;
   const uint64_t salt = GetU64(Data.data() + 8);
+  r.Salt = salt;
   r.Pid = GetU32(Data.data() + 16);
   size_t pos = kHeadSize;
   Cardinal seq = 0;
@@ -270,6 +290,12 @@ TParsed ParseJournal(const std::string& Data) {
       r.Files[GetU32(payload)] = f;
     } else if (kind == kRangeEntry && size >= 12) {
       r.Ranges.push_back({GetU32(payload), Int64(GetU64(payload + 4)), std::string(payload + 12, size - 12)});
+    } else if (kind == kLinkEntry && size >= 8) {
+      r.IsLink = true;
+      r.MainSalt = GetU64(payload);
+      r.MainPath.assign(payload + 8, size - 8);
+    } else if (kind == kPointerEntry && size >= 8) {
+      r.Links.push_back({std::string(payload + 8, size - 8), GetU64(payload)});
     } else {
       break;
     }
@@ -370,7 +396,8 @@ class TJournal final : public IOSFileWriteObserver {
     } restore{this};
     if (JournalSync)
       for (auto& f : FFiles) SyncFd(f->Fd, f->Path);
-    for (auto& j : FJournals) j.second->Invalidate();
+    FMain->Invalidate();
+    for (auto& j : FLinks) j.second->Remove();
     Reset();
   }
 
@@ -394,11 +421,11 @@ class TJournal final : public IOSFileWriteObserver {
           RaiseErrno(u"Resize failed '%s'", f->Path);
         if (JournalSync) SyncFd(f->Fd, f->Path);
       }
-      for (auto& j : FJournals) j.second->Invalidate();
+      FMain->Invalidate();
+      for (auto& j : FLinks) j.second->Remove();
     } catch (...) {
       // Left on disk and unlocked: the next open of any of its tables finishes the rollback.
-      for (auto& j : FJournals) j.second->Abandon();
-      Reset();
+      Abandon();
       throw;
     }
     Reset();
@@ -408,7 +435,8 @@ class TJournal final : public IOSFileWriteObserver {
   // Gives everything up without touching the files (the process is about to end or the
   // journal cannot be finished): the journals stay for recovery.
   void Abandon() {
-    for (auto& j : FJournals) j.second->Abandon();
+    if (FMain) FMain->Abandon();
+    for (auto& j : FLinks) j.second->Abandon();
     Reset();
   }
 
@@ -428,18 +456,37 @@ class TJournal final : public IOSFileWriteObserver {
     }
     const std::string path = Utf8(File.GetFileName());
     const std::string folder = FolderOf(path);
-    auto& j = FJournals[folder];
-    if (!j) {
+    if (!FMain) {
       auto created = std::make_unique<TJournalFile>();
       created->Create(folder);
-      j = std::move(created);
+      FMain = std::move(created);
+      FMainFolder = folder;
+      SyncDir(folder);
+    } else if (folder != FMainFolder && !FLinks.count(folder)) {
+      // A file of another folder: a link journal there names the main one, so that opening a
+      // table of that folder finds the guard's journal. It is durable before the main journal
+      // lists it, and both before any file of the folder changes.
+      auto link = std::make_unique<TJournalFile>();
+      link->Create(folder);
+      std::string p;
+      PutU64(p, FMain->Salt);
+      p += FMain->Path;
+      link->Append(kLinkEntry, p);
+      link->Sync();
+      SyncDir(folder);
+      std::string q;
+      PutU64(q, link->Salt);
+      q += link->Path;
+      FLinks[folder] = std::move(link);
+      FMain->Append(kPointerEntry, q);
     }
+    TJournalFile* j = FMain.get();
     auto f = std::make_unique<TFileState>();
     f->File = &File;
     f->Path = path;
     f->No = Cardinal(FFiles.size() + 1);
     f->OldLength = File.Length();
-    f->Journal = j.get();
+    f->Journal = j;
     f->Fd = ::dup(File.GetHandle());
     if (f->Fd < 0) RaiseErrno(u"Cannot journal '%s'", path);
     std::string p;
@@ -507,13 +554,17 @@ class TJournal final : public IOSFileWriteObserver {
     FFiles.clear();
     FByFile.clear();
     FRanges.clear();
-    FJournals.clear();
+    FMain.reset();
+    FLinks.clear();
+    FMainFolder.clear();
   }
 
   std::vector<std::unique_ptr<TFileState>> FFiles;
   std::map<TOSFile*, TFileState*> FByFile;
   std::vector<TRange> FRanges;
-  std::map<std::string, std::unique_ptr<TJournalFile>> FJournals;
+  std::unique_ptr<TJournalFile> FMain;  // in the folder of the first file written
+  std::string FMainFolder;
+  std::map<std::string, std::unique_ptr<TJournalFile>> FLinks;  // by folder
 };
 
 struct TThreadJournal {
@@ -539,6 +590,47 @@ std::map<std::string, TScanMark> gScans;
 
 // One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
 // back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
+std::string BaseOf(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+bool SameDir(const std::string& A, const std::string& B) {
+  struct stat a {}, b {};
+  return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The whole content of a journal file opened without following links; false when it is not
+// a plain file of this user.
+bool ReadJournal(int Fd, std::string& Data) {
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+  Data.assign(size_t(std::max<Int64>(st.st_size, 0)), '\0');
+  size_t got = 0;
+  while (got < Data.size()) {
+    const ssize_t n = ::pread(Fd, Data.data() + got, Data.size() - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  Data.resize(got);
+  return true;
+}
+
+// The parsed journal at Path when it is a live-format journal with the given salt.
+bool JournalWithSalt(const std::string& Path, uint64_t Salt, TParsed& Out) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  std::string data;
+  const bool ok = ReadJournal(fd, data);
+  ::close(fd);
+  if (!ok) return false;
+  Out = ParseJournal(data);
+  return Out.Valid && Out.Salt == Salt;
+}
+
+// One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
+// back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
 Integer RecoverOne(const std::string& Folder, const std::string& Name) {
   const std::string Path = Folder + "/" + Name;
   const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -557,48 +649,62 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
   struct stat a {}, b {};
   if (fstat(fd, &a) != 0 || ::stat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return 0;
   // Only a journal this user's processes could have written is trusted.
-  if (!S_ISREG(a.st_mode) || a.st_uid != geteuid()) return 0;
   std::string data;
-  const Int64 size = SizeOfFd(fd);
-  data.resize(size_t(std::max<Int64>(size, 0)));
-  Int64 got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, data.data() + got, size_t(size - got), off_t(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
-  data.resize(size_t(got));
+  if (!ReadJournal(fd, data)) return 0;
   TParsed p = ParseJournal(data);
   if (!p.Valid) {
     ::unlink(Path.c_str());  // committed, rolled back or never started
     return 0;
   }
-  // A journal names files of its own folder only: whatever it names is restored there, by
-  // base name, and a journal naming anything else is left alone.
-  struct stat folder {};
-  if (::stat(Folder.c_str(), &folder) != 0) return 0;
+  if (p.IsLink) {
+    // A link of a guard whose main journal lies in another folder: while that journal is
+    // live the guard's files are rolled back through it; once it is gone the guard has
+    // ended (committed or rolled back) and the link only goes.
+    TParsed main;
+    if (JournalWithSalt(p.MainPath, p.MainSalt, main) && !main.IsLink) {
+      const Integer r = RecoverOne(FolderOf(p.MainPath), BaseOf(p.MainPath));
+      if (r < 0) return -1;
+      TParsed still;
+      if (JournalWithSalt(p.MainPath, p.MainSalt, still)) return 0;  // its writer lives
+      ::unlink(Path.c_str());
+      return r;
+    }
+    ::unlink(Path.c_str());
+    return 0;
+  }
+  // A journal names files of its own folder, or of folders holding one of its links (the
+  // writer made each before writing there); whatever it names is restored there by base name
+  // and a journal naming anything else is left alone.
+  std::vector<std::string> folders{Folder};
+  std::vector<std::string> links;
+  for (const auto& [path, salt] : p.Links) {
+    TParsed link;
+    if (JournalWithSalt(path, salt, link) && link.IsLink && link.MainSalt == p.Salt &&
+        BaseOf(link.MainPath) == Name) {
+      folders.push_back(FolderOf(path));
+      links.push_back(path);
+    }
+  }
   for (auto& [no, f] : p.Files) {
-    const size_t slash = f.Path.rfind('/');
-    const std::string base = slash == std::string::npos ? f.Path : f.Path.substr(slash + 1);
-    struct stat dir {};
-    const bool sameFolder = ::stat(FolderOf(f.Path).c_str(), &dir) == 0 && dir.st_dev == folder.st_dev &&
-                            dir.st_ino == folder.st_ino;
+    const std::string base = BaseOf(f.Path);
+    std::string found;
+    for (const std::string& dir : folders)
+      if (SameDir(FolderOf(f.Path), dir)) found = dir;
     struct stat link {};
-    const bool symlink = ::lstat((Folder + "/" + base).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    if (!sameFolder || symlink || base.empty() || base == "." || base == ".." ||
-        IsJournalName(UTF8ToString(base))) {
-      DiagLogFmt(u"Journal Refused", u"Journal %s names a file outside its folder: %s",
+    const bool symlink = !found.empty() && ::lstat((found + "/" + base).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (found.empty() || symlink || base.empty() || base == "." || base == ".." || IsJournalName(UTF8ToString(base))) {
+      DiagLogFmt(u"Journal Refused", u"Journal %s names a file outside its folders: %s",
                  {UTF8ToString(Path), UTF8ToString(f.Path)});
       return 0;
     }
-    f.Path = Folder + "/" + base;
+    f.Path = found + "/" + base;
   }
   const Integer ranges = RestoreParsed(p);
   static const char zero[4] = {0, 0, 0, 0};
   WriteAll(fd, 0, zero, 4, Path);
   SyncFd(fd, Path);
   ::unlink(Path.c_str());
+  for (const std::string& l : links) ::unlink(l.c_str());
   String files;
   for (const auto& [no, f] : p.Files) files += u"\r\n" + UTF8ToString(f.Path);
   DiagLogFmt(u"Journal Rollback", u"Journal %s of process %d rolled back: %d ranges in %d files%s",

@@ -20,15 +20,22 @@
 //   header, 32 bytes: "LGJ1", version 1 (u32), salt (u64), process id (u32), 4 zero bytes,
 //     check word (u32) of the first 24 bytes, 4 zero bytes; "LGJ1" becomes zeros when the
 //     journal is committed or rolled back (a header without it is ignored and removed)
-//   entries: kind (u32: 1 file, 2 range), payload size (u32), sequence number (u32), check
-//     word (u32) over the salt, kind, size, sequence and payload; then the payload:
+//   entries: kind (u32: 1 file, 2 range, 3 link, 4 pointer), payload size (u32), sequence
+//     number (u32), check word (u32) over the salt, kind, size, sequence and payload; then
+//     the payload:
 //     file: file number (u32), old length (i64), UTF-8 path;
-//     range: file number (u32), offset (i64), before-image bytes.
+//     range: file number (u32), offset (i64), before-image bytes;
+//     link: salt (u64) and path of the guard's main journal (the only entry of a link);
+//     pointer: salt (u64) and path of one of the guard's link journals.
 // A torn tail (an entry whose check word, sequence or size does not hold) ends the journal:
 // its table write never started, since writes wait for the journal's sync.
 //
-// All numbers little-endian. A guard spanning tables of several folders keeps one journal per
-// folder; they are committed one after the other.
+// All numbers little-endian. A guard's main journal lies in the folder of the first file it
+// writes and holds every entry; each other folder it writes gets a link journal naming the
+// main one, made durable before the first change there, and removed after the main journal's
+// mark is gone. A journal names files of its own folder or of the folders of its links only;
+// recovery refuses any other (and links, and files that are not plain), and trusts only
+// journals that are plain files of the same user.
 #pragma once
 
 #include "Types.h"

@@ -428,6 +428,81 @@ TEST_F(JournalTest, TornOrUnmarkedJournals) {
   }
 }
 
+// A guard over tables of two folders keeps its journal in the first folder written and a link
+// in the other: opening a table of either folder after the writer was killed rolls both back.
+// Once the main journal is gone (the guard ended), a link left behind only goes.
+TEST_F(JournalTest, GuardOverTwoFoldersIsRolledBackFromEither) {
+  enum Way { OpenFirstFolder, OpenSecondFolder, MainAlreadyCommitted };
+  for (Way way : {OpenFirstFolder, OpenSecondFolder, MainAlreadyCommitted}) {
+    SCOPED_TRACE(way);
+    std::filesystem::create_directory(PathA("x"));
+    std::filesystem::create_directory(PathA("y"));
+    FA = MakeTable("x/A.DAT", 13);
+    FB = MakeTable("y/B.DAT", 9);
+    auto tree = [&] {
+      std::map<std::string, std::string> out;
+      for (auto& e : std::filesystem::recursive_directory_iterator(FDir))
+        if (e.is_regular_file() && !IsJournalName(UTF8ToString(e.path().filename().string())) &&
+            e.path().filename() != "DIAG.LOG")
+          out[e.path().string()] = ReadFile(std::filesystem::relative(e.path(), FDir));
+      return out;
+    };
+    auto journals = [&](const char* Sub) {
+      std::vector<std::string> out;
+      for (auto& e : std::filesystem::directory_iterator(PathA(Sub)))
+        if (IsJournalName(UTF8ToString(e.path().filename().string()))) out.push_back(e.path());
+      return out;
+    };
+    {
+      SharedPtr a = Open(FA), b = Open(FB);
+      for (Integer i = 1; i <= 2; ++i) {
+        auto r = Rec(*a, i);
+        AddRecord(*a, r);
+        auto q = Rec(*b, i);
+        AddRecord(*b, q);
+      }
+    }
+    const auto before = tree();
+    ChildProcess child([&](ChildProcess& Self) {
+      SharedPtr a = Open(FA), b = Open(FB);
+      TzvWriteGuard g;
+      Work(*a, *b, 10);
+      Self.Signal(journals("x").size() == 1 && journals("y").size() == 1 ? 'w' : 'x');
+      Self.WaitFor();
+      return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Expect(), 'w') << "main journal in x and a link in y while the guard is held";
+    child.Kill();
+    const auto killed = tree();
+    ASSERT_NE(killed, before);
+    if (way == MainAlreadyCommitted) {
+      const std::string main = journals("x").at(0);
+      std::string bytes = ReadFile(std::filesystem::relative(main, FDir));
+      bytes.replace(0, 4, std::string(4, '\0'));
+      WriteFile(std::filesystem::relative(main, FDir), bytes);
+    }
+    if (way == OpenFirstFolder) {
+      SharedPtr a = Open(FA);
+    } else {
+      SharedPtr b = Open(FB);
+    }
+    EXPECT_TRUE(journals("y").empty());
+    if (way == MainAlreadyCommitted) {
+      EXPECT_EQ(tree(), killed);
+      SharedPtr a = Open(FA);  // the unmarked main journal goes at the next open of its folder
+      EXPECT_TRUE(journals("x").empty());
+    } else {
+      EXPECT_TRUE(journals("x").empty());
+      EXPECT_EQ(tree(), before);
+      EXPECT_EQ(Verify(FA).size(), 2u);
+      EXPECT_EQ(Verify(FB).size(), 2u);
+    }
+    std::filesystem::remove_all(PathA("x"));
+    std::filesystem::remove_all(PathA("y"));
+  }
+}
+
 // A journal made by hand from the file format: a dead writer's (process id 0 never lives)
 // journal naming a file of its folder is restored; one naming a file elsewhere, or a link in
 // the folder, is refused and left, and the file is not touched.
