@@ -50,6 +50,7 @@
 #include "ZvCipher.h"
 #include "ZvCommit.h"
 #include "uException.h"
+#include "uFileUtils.h"
 #include "../tests/dictionary/ZvTransferTables.h"
 
 namespace {
@@ -266,7 +267,12 @@ std::vector<ledgora::String> EnginePaths() {
 
 StoreFactory EngineFactory(bool Durable) {
   const std::vector<ledgora::String> paths = EnginePaths();
-  return [paths, Durable] { return std::unique_ptr<Store>(std::make_unique<EngineStore>(paths, Durable)); };
+  return [paths, Durable] {
+    // a forked child starts without the parent's threads: it gets its own flush and unlock
+    // threads here, as a worker process has them from its start
+    ledgora::InitFileUtils();
+    return std::unique_ptr<Store>(std::make_unique<EngineStore>(paths, Durable));
+  };
 }
 
 // Sum of the balances of table 0: transfers must leave it as it was.
@@ -533,11 +539,13 @@ BENCHMARK(BM_CommitThroughput)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  ledgora::InitFileUtils();
   ledgora::InitCipherSet(ledgora::TCipherKeys::Defaults());
   ledgora::InitCommitPhases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ledgora::DoneCipherSet();
+  ledgora::DoneFileUtils();
   return 0;
 }
