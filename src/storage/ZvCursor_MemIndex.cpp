@@ -118,14 +118,9 @@ void TzvCursor::TzvIndexLink::CalculateFields(Byte* Buffer) {
 
 namespace {
 
-// Tells every cursor of the table that the index list changed, so that they resize their
-// key buffers; the sending cursor's own buffers are made wide enough here in any case,
-// because it builds keys into them next.
-void IndexesChanged(TzvCursor& Cursor) {
-  TzvShared& s = *Cursor.FShared;
-  s.DataEvent(&Cursor, zvIndexesUpdated, kzvAnyRecNo, nullptr);
-  if (Cursor.FNewKeys.size() < static_cast<size_t>(s.FIndexDefs->FKeyBufSize)) Cursor.InitKeys();
-}
+// Tells every cursor of the table, this one too, that the index list changed, so that they
+// resize their key buffers (the fill builds its keys in this cursor's buffer next).
+void IndexesChanged(TzvCursor& Cursor) { Cursor.SendEvent(zvIndexesUpdated, kzvAnyRecNo, nullptr); }
 
 }  // namespace
 
@@ -147,23 +142,20 @@ bool TzvCursor::AddIndex(const String& Name, const String& Fields, const String&
     TzvFillJob job{this, def, {}};
     if (ExOptions.Contains(nixFilter)) job.Opts.Include(zvFilter);
     if (ExOptions.Contains(nixUnRanged) && (FTraverse == zvRecNo || FTraverse == zvKey)) {
-      // The whole table in record-number order. The active index is set aside as well, so
-      // that the steps and reads take record-number order whatever index is active.
-      const TzvTraverse traverse = FTraverse;
-      const TzvPosition position = FPosition;
-      const TzvRange range = FRange;
-      const Integer startRecNo = FStartRecNo, endRecNo = FEndRecNo, keySize = FKeySize;
-      const bool firstBOF = FFirstBOF;
+      // The whole table in record-number order, record bounds open. The active index is set
+      // aside as well (it is not part of the saved state), so that the steps take record
+      // order whatever index is active: an all-descending index would otherwise leave its
+      // sentinel as the record number to step from.
+      TzvCursorState state;
+      SaveCursorState(state);
       TzvIndexDef* active = FActiveIndex;
+      const Integer keySize = FKeySize;
+      const bool firstBOF = FFirstBOF;
       auto restore = [&] {
-        FTraverse = traverse;
-        FPosition = position;
-        FRange = range;
-        FStartRecNo = startRecNo;
-        FEndRecNo = endRecNo;
-        FKeySize = keySize;
-        FFirstBOF = firstBOF;
         FActiveIndex = active;
+        FKeySize = keySize;
+        RestoreCursorState(state);
+        FFirstBOF = firstBOF;
         CacheFlush();
       };
       FTraverse = zvRecNo;
@@ -212,10 +204,17 @@ bool TzvCursor::AddIndexEntry(const String& Name, const Byte* Buffer, Integer Re
 void TzvCursor::DeleteIndex(const String& Name) {
   TzvIndexDef* def = Find(*FShared->FIndexDefs, Name);
   if (AsMemIndex(def) == nullptr) return;
-  // A cursor left standing on a freed index would walk freed memory: those on it go back to
-  // record order.
+  // A cursor left standing on a freed index, or collecting its list from it, would walk
+  // freed memory: the ones on it go back to record order.
   for (IzvCursor* c : FShared->FCursors)
-    if (auto* cursor = dynamic_cast<TzvCursor*>(c); cursor && cursor->FActiveIndex == def) cursor->SwitchToTree(nullptr);
+    if (auto* cursor = dynamic_cast<TzvCursor*>(c)) {
+      if (cursor->FListIndex == def) {
+        // the list keeps what it has collected and collects no more
+        cursor->FListIndex = nullptr;
+        cursor->FListEOF = true;
+      }
+      if (cursor->FActiveIndex == def) cursor->SwitchToTree(nullptr);
+    }
   if (auto* ctx = static_cast<TzvShareContext*>(FShared->FShareCtx)) {
     delete FindIn(ctx->FAddNewDefs.get(), def->FName);
     delete FindIn(ctx->FDelOldDefs.get(), def->FName);

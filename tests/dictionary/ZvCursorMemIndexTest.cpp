@@ -242,6 +242,16 @@ TEST_F(MemIndexTest, UnRangedBuildsOverTheWholeTableAndRestoresTheCursor) {
   EXPECT_EQ(c->FStartRecNo, 3);
   EXPECT_EQ(c->FEndRecNo, 4);
   EXPECT_EQ(c->FTraverse, zvRecNo);
+
+  // from an all-descending active index, whose position before the first entry is the
+  // highest record number
+  ASSERT_TRUE(c->AddIndex(u"Down", u"Count", u"Count", {}, {}));
+  c->SwitchToIndex(u"Down");
+  c->MoveToBOF();
+  ASSERT_TRUE(c->AddIndex(u"FromDown", u"Name", u"", {}, {nixUnRanged}));
+  EXPECT_EQ(Mem(u"FromDown")->Count(), 6);
+  EXPECT_EQ(c->FActiveIndex, Mem(u"Down"));
+  EXPECT_EQ(c->FPosition.RecNo, kzvLastRecNo);
 }
 
 // With nixFilter the records pass the dataset's record filter; without it they all count.
@@ -365,6 +375,7 @@ TEST_F(MemIndexTest, DeleteFreesMemoryIndexesOnly) {
   ASSERT_TRUE(c->AddIndex(u"Second", u"Name", u"", {}, {}));
   const Integer secondOffset = Mem(u"Second")->FOffset;
   other->SwitchToIndex(u"First");
+  other->SetRangeList();  // collecting a list from the index too
   c->DeleteIndex(u"Code");  // a stored index stays
   EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored + 2);
   c->DeleteIndex(u"First");
@@ -373,6 +384,7 @@ TEST_F(MemIndexTest, DeleteFreesMemoryIndexesOnly) {
   // the later index moves down in the key buffer; a cursor on the freed one is in record order
   EXPECT_LT(Mem(u"Second")->FOffset, secondOffset);
   EXPECT_EQ(other->FActiveIndex, nullptr);
+  EXPECT_EQ(other->FListIndex, nullptr);
   EXPECT_EQ(other->FTraverse, zvRecNo);
   EXPECT_EQ(Walk(*other).size(), 6u);
 }
