@@ -227,6 +227,7 @@ void RunTransfers(TransferProcess& F, const MoverPlan& Plan) {
     }
   }
   std::cout << "commits " << commits << ", retries after a refusal " << retries << "\n";
+  EXPECT_GT(retries, 0) << "the processes never met on a row: nothing was tested";
   for (const auto& m : refusals) std::cout << "  refusal: " << m << "\n";
 
   const std::vector<TransferRow> a = ReadTransferRows(pathA, kRows);
