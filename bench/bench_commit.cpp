@@ -17,7 +17,9 @@
 //      commit);
 //   0: the engine does not flush the table files at commit (fmNone) beside SQLite
 //      synchronous=NORMAL (the WAL synced only at checkpoints). Both then survive a crash of
-//      the process; the engine's commit journal, when on, still syncs itself at each commit.
+//      the process. The engine's commit journal, when on, still syncs itself before the
+//      first overwrite and the written table files before it lets the journal go, so its
+//      commits stay durable in this pairing too.
 //
 // Counters: engine_us and sqlite_us are the time per commit; engine_cps and sqlite_cps
 // commits per second of all processes together; ratio is engine time over SQLite time
