@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ZvCommit.h"
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
 #include "ZvMemIndex.h"
@@ -642,5 +643,35 @@ TEST_F(MemIndexTest, IndexesGoWithTheCursorThatMadeThemUnlessInUse) {
   user.reset();
   EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored);
 }
+
+// A record added inside a transaction reaches the memory index through the transaction's
+// matching key sets when the transaction commits, under the record's committed number.
+TEST_F(MemIndexTest, ATransactionsChangesReachTheIndexAtTheCommit) {
+  AddStock();
+  InitCommitPhases();
+  struct Reset {
+    ~Reset() { SetCommitPhasesFactory(nullptr); }
+  } reset;
+  TestDatabase db;
+  TestTable owner(u"Stock", &db);
+  auto writer = std::make_unique<TzvCursor>(&owner, nullptr, true, FShared.get());
+  writer->InitCursor();
+  auto sorter = NewCursor();
+  ASSERT_TRUE(sorter->AddIndex(u"ByCount", u"Count", u"", {}, {}));
+  TzvContext& ctx = *db.Context();
+  ctx.StartTrans();
+  owner.FState = dsInsert;
+  std::vector<Byte> buf(writer->FBuffer.size(), 0);
+  auto g = Record(*FShared, u"G", u"Lime", 2.5, 25);
+  std::copy(g.begin(), g.end(), buf.begin());
+  writer->AddRecord(buf.data(), false, false);
+  EXPECT_EQ(Mem(u"ByCount")->Count(), 6);  // not before the commit
+  owner.FState = dsBrowse;                  // posted
+  ctx.CommitTrans();
+  EXPECT_EQ(Entries(Mem(u"ByCount")), (std::vector<Integer>{2, 5, 3, 7, 1, 4, 6}));
+  sorter->SwitchToIndex(u"ByCount");
+  EXPECT_EQ(Walk(*sorter), (Codes{"B", "E", "C", "G", "A", "D", "F"}));
+}
+
 }  // namespace
 }  // namespace ledgora::test
