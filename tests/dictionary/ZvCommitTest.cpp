@@ -41,8 +41,22 @@ class CommitDb : public test::TestDatabase, public IzvCommitDatabase {
     KB = FFreeSpace();
     return true;
   }
+  Integer TrackHeat(TzvShared* Shared) override { return FTrack.count(Shared) ? FTrack[Shared] : 0; }
+  String TrackName(TzvShared*) override { return u"GL"; }
+  void EnlistChangeTables(const String& Name, TzvContext&) override {
+    FEnlisted.push_back(StringToUTF8(Name));
+    if (FOnEnlist) FOnEnlist();
+  }
+  void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar Type,
+                   Integer Size) override {
+    if (FOnTrack) FOnTrack(Shared, Buffer, OldBuffer, Type, Size);
+  }
   std::vector<IzvCursorOwner*> FDatasets;
   std::function<Int64()> FFreeSpace;
+  std::map<TzvShared*, Integer> FTrack;  // tracked tables and their heat
+  std::vector<std::string> FEnlisted;
+  std::function<void()> FOnEnlist;  // the tracker's tables join the transaction
+  std::function<void(TzvShared*, const Byte*, const Byte*, WideChar, Integer)> FOnTrack;
 };
 
 // A table dataset that keeps record numbers in its buffers.
@@ -444,6 +458,104 @@ TEST_F(CommitTest, ChangesMadeThroughCursorsCommit) {
   EXPECT_EQ(fresh->FDataHead.AutoRec, 4);
   EXPECT_EQ(StringToUTF8(fresh->GetTree(0)->CheckConsistency(false)), "");
   EXPECT_EQ(fresh->GetTree(0)->Entries().size(), 3u);
+}
+
+// A change-tracked table: the capture asks for its change records, which go into a delta
+// table that joins the commit; a capture that fails after that leaves no delta behind.
+TEST_F(CommitTest, ChangeRecordsJoinTheCommitAndGoWithAFailedCapture) {
+  TzvShared& a = Table("A.DAT");
+  TzvShared& delta = Table("GLDELTA.DAT");
+  Add(a, "A1", "one", 1);
+  Add(a, "A2", "two", 2);
+  FDb->FTrack[&a] = 5;
+  FDb->FOnEnlist = [&] { Share(delta); };
+  std::vector<std::string> calls;
+  FDb->FOnTrack = [&](TzvShared*, const Byte* Buffer, const Byte* OldBuffer, WideChar Type, Integer Size) {
+    calls.push_back(std::string(1, static_cast<char>(Type)) + (Buffer ? "+" : "-") + (OldBuffer ? "+" : "-") +
+                    (Size > 0 ? "s" : ""));
+    // the tracker's own table takes a row for the change, inside the same commit
+    Insert(delta, Rec(delta, "D" + std::to_string(calls.size()), std::string(1, static_cast<char>(Type))));
+  };
+  const auto files = Files();
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail);
+    calls.clear();
+    FDb->FEnlisted.clear();
+    Ctx().StartTrans();
+    Insert(a, Rec(a, "A3", "three"));
+    Update(a, 1, Rec(a, "A1", "uno", 1));
+    Delete(a, 2);
+    if (fail) Insert(a, Rec(a, "A1"));  // refused when the keys are taken, after the tracking
+    const std::string error = ErrorOf([&] { Ctx().CommitTrans(); });
+    EXPECT_EQ(FDb->FEnlisted, (std::vector<std::string>{"GL"}));
+    if (fail) {
+      EXPECT_NE(error, "");
+      Ctx().RollbackTrans();
+      EXPECT_TRUE(Files() == files);
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"A+-", "U++s", "D-+"}));
+    const Rows rows = Read("GLDELTA.DAT");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at("D1").Name, "A");
+    EXPECT_EQ(rows.at("D2").Name, "U");
+    EXPECT_EQ(rows.at("D3").Name, "D");
+  }
+}
+
+// A line table whose changes count against its head table's record revision: a line may
+// change only with its head record in the same transaction.
+TEST_F(CommitTest, LinesChangeOnlyTogetherWithTheirHeadRecord) {
+  auto makeTable = [&](const std::string& Name) -> TzvShared& {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
+    new TzvFieldSchemaDef(&fields, u"CustomerCode", zvString, String(), 8, 0, {}, {}, String(), "");
+    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    TzvCreateOptions o;
+    o.DataLevel = 13;
+    FPaths[Name] = Path(Name);
+    CreateTableFiles(FPaths[Name], fields, indexes, o);
+    FTables.push_back(Open(FPaths[Name]));
+    FTables.back()->AddRef(nullptr);
+    return *FTables.back();
+  };
+  TzvShared& line = makeTable("ARADDR.DAT");
+  TzvShared& head = makeTable("ARCUST.DAT");
+  ASSERT_EQ(StringToUTF8(line.FRawTableName), "ARADDR");
+  auto rec = [](TzvShared& S, const char16_t* Code, const char16_t* Customer) {
+    std::vector<Byte> b(static_cast<size_t>(S.FRecBufSize), 0);
+    std::copy(S.FDfltBuffer.begin(), S.FDfltBuffer.end(), b.begin());
+    TzvField f;
+    f.Using(b.data());
+    f.Using(S.FFieldDefs->FieldByName(u"Code")).SetAsString(Code);
+    f.Using(S.FFieldDefs->FieldByName(u"CustomerCode")).SetAsString(Customer);
+    return b;
+  };
+  for (auto [code, customer] : {std::pair{u"C1", u"C1"}, std::pair{u"C2", u"C2"}}) {
+    auto b = rec(head, code, customer);
+    AddRecord(head, b);
+  }
+  auto l1 = rec(line, u"L1", u"C1");
+  AddRecord(line, l1);
+  const std::string table = StringToUTF8(line.FTableName);
+  struct Case {
+    const char* Name;
+    const char16_t* HeadChanged;  // nil: the head table is not touched
+    std::string Error;
+  };
+  for (const Case& k : {Case{"head table untouched", nullptr, table + " 0 missing Record Revision update on ARCUST"},
+                        Case{"another head record changed", u"C2",
+                             table + " 1 missing Record Revision update on ARCUST"},
+                        Case{"its head record changed", u"C1", ""}}) {
+    SCOPED_TRACE(k.Name);
+    Ctx().StartTrans();
+    Update(line, 1, rec(line, u"L1", u"C1"));
+    if (k.HeadChanged) Update(head, k.HeadChanged == std::u16string_view(u"C1") ? 1 : 2, rec(head, k.HeadChanged, k.HeadChanged));
+    EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), k.Error);
+    if (!k.Error.empty()) Ctx().RollbackTrans();
+  }
 }
 
 TEST_F(CommitTest, SlotsOfDeletedRecordsAreReusedButNeverByAppendedOnes) {
