@@ -36,7 +36,8 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
  public:
   // Creates the context of Shared inside Context's share list (sorted by table name), sets
   // Shared->FShareCtx and takes one reference on Shared. A second context for the same table
-  // name is refused (EStringListError "Duplicates not allowed"-like EDatabaseError).
+  // name is refused (EStringListError), and without a commit unit (InitCommitPhases) the
+  // context has no share list: an assertion.
   static TzvShareContext* Create(TzvShared* Shared, TzvContext* Context);
   // Finish; clears FShared->FShareCtx, releases the reference and leaves the share list.
   ~TzvShareContext() override;
@@ -59,7 +60,8 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
   // RelKeys, RelHeads, RelRecs; then every cursor of the file loses its capture state.
   void Finish();
 
-  // Commit steps (ZvShareContext.cpp, ZvShareContext_Keys.cpp).
+  // Commit steps: the capture up to the keys in ZvShareContext.cpp, the rest in
+  // ZvShareContext_Write.cpp.
   void Examine();
   void Build();
   void Prepare();

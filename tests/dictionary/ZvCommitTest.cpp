@@ -841,6 +841,8 @@ TEST_F(CommitTest, BatchedFlushesAndAFailedFlushOfACommittedTransaction) {
     // committed either way: the depth is down and the record is there
     EXPECT_EQ(Ctx().GetTransactionDepth(), 0);
     EXPECT_EQ(Ctx().GetState(), zvFinish);
+    Ctx().RollbackTrans();  // what a caller does after any error: nothing left to undo
+    EXPECT_EQ(Ctx().GetState(), zvFinish);
     EXPECT_EQ(Read("A.DAT").size(), static_cast<size_t>(i));
   }
 }
