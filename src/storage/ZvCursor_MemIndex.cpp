@@ -31,20 +31,6 @@ namespace ledgora {
 
 namespace {
 
-// A busy section of mode 0 (its polls never raise a user interrupt) closed on every exit.
-class TzvBusySection {
- public:
-  TzvBusySection() { SpinBegin(0); }
-  ~TzvBusySection() {
-    try {
-      SpinEnd(0);
-    } catch (...) {
-    }
-  }
-  TzvBusySection(const TzvBusySection&) = delete;
-  TzvBusySection& operator=(const TzvBusySection&) = delete;
-};
-
 TzvMemIndexDef* AsMemIndex(TzvIndexDef* Def) { return dynamic_cast<TzvMemIndexDef*>(Def); }
 
 // Adds (Key, RecNo) to a memory index. A unique index takes no second entry of a key: the
@@ -83,7 +69,7 @@ void FillProc(void* Data) {
       job.Result = false;
       return;
     }
-    SpinCheck();
+    SpinCheck();  // the busy section AddIndex opened
   }
 }
 
@@ -120,7 +106,10 @@ namespace {
 
 // Tells every cursor of the table, this one too, that the index list changed, so that they
 // resize their key buffers (the fill builds its keys in this cursor's buffer next).
-void IndexesChanged(TzvCursor& Cursor) { Cursor.SendEvent(zvIndexesUpdated, kzvAnyRecNo, nullptr); }
+void IndexesChanged(TzvCursor& Cursor) {
+  Cursor.SendEvent(zvIndexesUpdated, kzvAnyRecNo, nullptr);
+  if (Cursor.FNewKeys.size() < static_cast<size_t>(Cursor.FShared->FIndexDefs->FKeyBufSize)) Cursor.InitKeys();
+}
 
 }  // namespace
 
@@ -130,7 +119,7 @@ void IndexesChanged(TzvCursor& Cursor) { Cursor.SendEvent(zvIndexesUpdated, kzvA
 // traversal state and the thread's priority are restored and the busy section is closed.
 bool TzvCursor::AddIndex(const String& Name, const String& Fields, const String& DescFields, TIndexOptions Options,
                          TnIndexOptions ExOptions) {
-  TzvBusySection busy;
+  TzvBusySection busy;  // mode 0: its polls never raise a user interrupt
   TzvIndexDefs* defs = FShared->FIndexDefs.get();
   if (defs->IndexOf(Name) >= 0) throw EDatabaseError(u"Duplicate index name %s", {Name});
   // joins the list; a bad field or descending name raises with the list unchanged

@@ -673,5 +673,23 @@ TEST_F(MemIndexTest, ATransactionsChangesReachTheIndexAtTheCommit) {
   EXPECT_EQ(Walk(*sorter), (Codes{"B", "E", "C", "G", "A", "D", "F"}));
 }
 
+
+// The fill polls a busy section of its own whose mode never interrupts, also inside a
+// caller's section that would take the user's Escape.
+TEST_F(MemIndexTest, TheFillIsNotInterruptedByAWaitingEscape) {
+  AddStock();
+  auto c = NewCursor();
+  SpinBegin(2);
+  PostSpinMessage(0x0100, 27);
+  bool built = false;
+  EXPECT_EQ(ErrorOf([&] { built = c->AddIndex(u"Sort", u"Count", u"", {}, {}); }), "");
+  EXPECT_TRUE(built);
+  EXPECT_EQ(GetSpinDepth(), 1u);
+  EXPECT_EQ(Mem(u"Sort")->Count(), 6);
+  // the Escape is still waiting for the caller's own poll
+  EXPECT_NE(ErrorOf([] { SpinCheck(); }), "");
+  ClearSpinMessages();
+  SpinEnd(2);
+}
 }  // namespace
 }  // namespace ledgora::test
