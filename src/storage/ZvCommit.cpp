@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/statvfs.h>
+
 #include "DBTypes.h"
 #include "Exception.h"
+#include "Strings.h"
 #include "ZvCursor.h"
 #include "ZvUtils.h"
 #include "uDiagLog.h"
@@ -35,6 +38,15 @@ TzvCursor* CursorOf(const TzvShareList& List, const IzvCursorOwner* Table) {
 }
 
 }  // namespace
+
+bool IzvCommitDatabase::FreeSpaceKB(Int64& KB) {
+  const String folder = DataFolder();
+  if (folder.empty()) return false;
+  struct statvfs st;
+  if (statvfs(StringToUTF8(folder).c_str(), &st) != 0) return false;
+  KB = static_cast<Int64>(static_cast<unsigned long long>(st.f_bavail) * st.f_frsize / 1024);
+  return true;
+}
 
 void InitCommitPhases() {
   SetCommitPhasesFactory([](TzvContext& Context) { return std::make_unique<TzvCommitPhases>(Context); });

@@ -37,9 +37,11 @@ class IzvCommitDatabase {
   virtual std::vector<IzvCursorOwner*> Datasets() { return {}; }
   // Keep and verify check words of captured images between the steps (CRCMEMORY).
   virtual bool CrcMemory() const { return false; }
-  // Free kilobytes available to the caller on the volume of the database's folder; false
-  // when it cannot be told (the capture then does not check).
-  virtual bool FreeSpaceKB(Int64& KB) { (void)KB; return false; }
+  // The database's folder: the capture checks the free space of its volume. Empty: none.
+  virtual String DataFolder() const { return String(); }
+  // Free kilobytes available to the caller (not to the superuser's reserve) on the volume of
+  // DataFolder; false when it cannot be told, and the capture then does not check.
+  virtual bool FreeSpaceKB(Int64& KB);
 
   // Change tracking: a table's tracking heat (0: not tracked; negative: a control-log table)
   // and tracking name, and the names of its word destinations that have word fields.

@@ -36,11 +36,13 @@ class CommitDb : public test::TestDatabase, public IzvCommitDatabase {
   IzvWritePermission* CommitPermission() override { return &FSession; }
   std::vector<IzvCursorOwner*> Datasets() override { return FDatasets; }
   bool CrcMemory() const override { return true; }
+  String DataFolder() const override { return FFolder; }
   bool FreeSpaceKB(Int64& KB) override {
-    if (!FFreeSpace) return false;
+    if (!FFreeSpace) return IzvCommitDatabase::FreeSpaceKB(KB);
     KB = FFreeSpace();
     return true;
   }
+  String FFolder;
   Integer TrackHeat(TzvShared* Shared) override { return FTrack.count(Shared) ? FTrack[Shared] : 0; }
   String TrackName(TzvShared*) override { return u"GL"; }
   void EnlistChangeTables(const String& Name, TzvContext&) override {
@@ -724,6 +726,16 @@ TEST_F(CommitTest, FreeDiskSpaceBoundary) {
     }
     EXPECT_GT(tranSpace, 0);  // the new slots count
   }
+}
+
+TEST_F(CommitTest, FreeSpaceOfTheDatabaseFolder) {
+  Int64 kb = -1;
+  EXPECT_FALSE(FDb->FreeSpaceKB(kb));  // no folder: no check
+  FDb->FFolder = UTF8ToString(FDir);
+  ASSERT_TRUE(FDb->FreeSpaceKB(kb));
+  EXPECT_GT(kb, 0);
+  FDb->FFolder = UTF8ToString(FDir + "/missing");
+  EXPECT_FALSE(FDb->FreeSpaceKB(kb));
 }
 
 TEST_F(CommitTest, TableOfTheSameOwnerLeftInEditFailsTheCapture) {
