@@ -248,6 +248,7 @@ struct TJournalFile {
 struct TParsedFile {
   std::string Path;
   Int64 OldLength = 0;
+  uint64_t Dev = 0, Ino = 0;  // the file the writer changed; a file since put in its place is not
 };
 struct TParsedRange {
   Cardinal FileNo;
@@ -283,10 +284,12 @@ TParsed ParseJournal(const std::string& Data) {
     if (s != seq + 1 || size > Data.size() - pos - kEntryHead) break;
     const char* payload = h + kEntryHead;
     if (EntryCheck(salt, h, payload, size) != check) break;
-    if (kind == kFileEntry && size >= 12) {
+    if (kind == kFileEntry && size >= 28) {
       TParsedFile f;
       f.OldLength = Int64(GetU64(payload + 4));
-      f.Path.assign(payload + 12, size - 12);
+      f.Dev = GetU64(payload + 12);
+      f.Ino = GetU64(payload + 20);
+      f.Path.assign(payload + 28, size - 28);
       r.Files[GetU32(payload)] = f;
     } else if (kind == kRangeEntry && size >= 12) {
       r.Ranges.push_back({GetU32(payload), Int64(GetU64(payload + 4)), std::string(payload + 12, size - 12)});
@@ -315,6 +318,11 @@ Integer RestoreParsed(const TParsed& P) {
       if (fd < 0) {
         if (errno == ENOENT) continue;  // gone since: nothing left to restore
         RaiseErrno(u"Cannot open '%s' for rollback", f.Path);
+      }
+      struct stat st {};
+      if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != f.Dev || uint64_t(st.st_ino) != f.Ino) {
+        ::close(fd);  // another file took the name since: not the one the writer changed
+        continue;
       }
       fds[no] = fd;
     }
@@ -492,6 +500,13 @@ class TJournal final : public IOSFileWriteObserver {
     std::string p;
     PutU32(p, f->No);
     PutU64(p, uint64_t(f->OldLength));
+    struct stat st {};
+    if (::fstat(f->Fd, &st) != 0) {
+      ::close(f->Fd);
+      RaiseErrno(u"Cannot journal '%s'", path);
+    }
+    PutU64(p, uint64_t(st.st_dev));
+    PutU64(p, uint64_t(st.st_ino));
     p += path;
     try {
       j->Append(kFileEntry, p);

@@ -23,7 +23,8 @@
 //   entries: kind (u32: 1 file, 2 range, 3 link, 4 pointer), payload size (u32), sequence
 //     number (u32), check word (u32) over the salt, kind, size, sequence and payload; then
 //     the payload:
-//     file: file number (u32), old length (i64), UTF-8 path;
+//     file: file number (u32), old length (i64), device and inode numbers (u64 each: a file
+//       put in its place since is left alone), UTF-8 path;
 //     range: file number (u32), offset (i64), before-image bytes;
 //     link: salt (u64) and path of the guard's main journal (the only entry of a link);
 //     pointer: salt (u64) and path of one of the guard's link journals.

@@ -4,6 +4,7 @@
 #include "ZvJournal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,7 @@ std::vector<TestEntry> Entries(const std::string& J) {
     const size_t p = pos + 16;
     TestEntry e{p + size, kind, {}, 0, {}};
     if (kind == 1) {
-      paths[LE(J, p, 4)] = J.substr(p + 12, size - 12);
+      paths[LE(J, p, 4)] = J.substr(p + 28, size - 28);
     } else {
       e.Path = paths[LE(J, p, 4)];
       e.Offset = Int64(LE(J, p + 4, 8));
@@ -519,6 +520,8 @@ uint32_t Fnv(const std::string& S, uint32_t H) {
   return H;
 }
 std::string MakeJournal(const std::string& Path, Int64 OldLength, Int64 Offset, const std::string& Bytes) {
+  struct stat st {};
+  ::stat(Path.c_str(), &st);
   const uint64_t salt = 0x1122334455667788ull;
   std::string j = std::string("LGJ1") + Le(1, 4) + Le(salt, 8) + Le(0, 4) + Le(0, 4);
   j += Le(Fnv(j, 2166136261u), 4) + Le(0, 4);
@@ -528,7 +531,7 @@ std::string MakeJournal(const std::string& Path, Int64 OldLength, Int64 Offset, 
     const uint32_t check = Fnv(Payload, Fnv(head, Fnv(Le(salt, 8), 2166136261u)));
     j += head + Le(check, 4) + Payload;
   };
-  entry(1, Le(1, 4) + Le(uint64_t(OldLength), 8) + Path);
+  entry(1, Le(1, 4) + Le(uint64_t(OldLength), 8) + Le(uint64_t(st.st_dev), 8) + Le(uint64_t(st.st_ino), 8) + Path);
   entry(2, Le(1, 4) + Le(uint64_t(Offset), 8) + Bytes);
   return j;
 }
@@ -544,6 +547,18 @@ TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
   EXPECT_EQ(ReadFile("HM.DAT"), data);
   EXPECT_TRUE(Journals().empty());
   EXPECT_NE(Log().find("Journal Rollback"), std::string::npos);
+
+  // a file put in the name's place since is not the one the writer changed: left alone
+  WriteFile("OTHER.BIN", "original");
+  WriteFile(name, MakeJournal(PathA("OTHER.BIN"), 8, 0, "restored"));
+  WriteFile("NEW.BIN", "replaced");
+  std::filesystem::rename(PathA("NEW.BIN"), PathA("OTHER.BIN"));
+  { SharedPtr s = Open(table); }
+  EXPECT_EQ(ReadFile("OTHER.BIN"), "replaced");
+  EXPECT_TRUE(Journals().empty());
+  WriteFile(name, MakeJournal(PathA("OTHER.BIN"), 8, 0, "restored"));
+  { SharedPtr s = Open(table); }
+  EXPECT_EQ(ReadFile("OTHER.BIN"), "restored");
 
   // outside the folder, and through a link inside it
   char tmpl[] = "/tmp/zvjournal-out-XXXXXX";
