@@ -3,8 +3,12 @@
 // own work on share contexts and table files lives behind IzvCommitPhases.
 #include "ZvContext.h"
 
+#include <cerrno>
 #include <exception>
 #include <mutex>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "DBTypes.h"
 #include "Object.h"
@@ -59,6 +63,28 @@ TzvCommitHook CopyHook(const TzvCommitHook& Hook) {
 }
 
 [[noreturn]] void RaiseAborted() { throw EDatabaseError(u"Transaction aborted"); }
+
+// The commit runs at above-normal priority (nice -1) when its thread is below that, and
+// gives the old priority back at the end. Raising needs the right to (CAP_SYS_NICE or a nice
+// limit that allows it); without it the commit runs at the priority it has.
+class TPriorityRaise {
+ public:
+  TPriorityRaise() : FTid(static_cast<id_t>(gettid())) {
+    errno = 0;
+    FOld = getpriority(PRIO_PROCESS, FTid);
+    if (errno == 0 && FOld > -1) FRaised = setpriority(PRIO_PROCESS, FTid, -1) == 0;
+  }
+  ~TPriorityRaise() {
+    if (FRaised) setpriority(PRIO_PROCESS, FTid, FOld);
+  }
+  TPriorityRaise(const TPriorityRaise&) = delete;
+  TPriorityRaise& operator=(const TPriorityRaise&) = delete;
+
+ private:
+  id_t FTid;
+  int FOld = 0;
+  bool FRaised = false;
+};
 
 // An error of the after-commit events goes to the process's handler, not to the caller:
 // the commit is complete by then.
@@ -192,6 +218,7 @@ void TzvContext::CommitTrans(TFlushMode Flush, bool ShowProgress) {
     return;
   }
   if (TzvCommitHook before = CopyHook(gBeforeCommit)) before();
+  TPriorityRaise priority;
   auto afterHook = [this] {
     FWriteGuard.reset();
     if (TzvCommitHook after = CopyHook(gAfterCommit)) after();

@@ -15,6 +15,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "File.h"
 #include "SysUtils.h"
 #include "ZvBTree.h"
@@ -726,6 +729,25 @@ TEST_F(CommitTest, FreeDiskSpaceBoundary) {
     }
     EXPECT_GT(tranSpace, 0);  // the new slots count
   }
+}
+
+// The commit runs above normal priority when the process may raise it, and gives the old
+// priority back afterwards.
+TEST_F(CommitTest, CommitRunsAboveNormalPriority) {
+  TzvShared& a = Table("A.DAT");
+  const id_t tid = static_cast<id_t>(gettid());
+  errno = 0;
+  const int before = getpriority(PRIO_PROCESS, tid);
+  ASSERT_EQ(errno, 0);
+  const bool mayRaise = before > -1 && setpriority(PRIO_PROCESS, tid, -1) == 0;
+  if (mayRaise) setpriority(PRIO_PROCESS, tid, before);
+  int during = 100;
+  SetCommitWriteHook([&] { during = getpriority(PRIO_PROCESS, tid); });
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A1"));
+  Ctx().CommitTrans();
+  EXPECT_EQ(during, mayRaise ? -1 : before);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before);
 }
 
 TEST_F(CommitTest, FreeSpaceOfTheDatabaseFolder) {
