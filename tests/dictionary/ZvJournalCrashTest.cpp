@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "File.h"
 #include "SysUtils.h"
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
@@ -87,29 +88,63 @@ class JournalCrash : public EngineFixture {
     return out;
   }
 
-  // The commit loop of the child: commit k inserts "T<k>" with count k into A and with count
-  // -k into B and adds k to the sum record of C (whose name carries k); every fourth commit
-  // also deletes "T<k-2>" from A and B and takes k-2 off the sum. Never returns.
-  static int CommitLoop(ChildProcess& Self, const String& PA, const String& PB, const String& PC) {
-    InitCommitPhases();
-    CrashDb db;
-    TzvContext& ctx = *db.Context();
-    SharedPtr a = Open(PA), b = Open(PB), c = Open(PC);
-    for (TzvShared* s : {a.get(), b.get(), c.get()}) s->AddRef(nullptr);
-    const TableState sa = Read(PA), sb = Read(PB), sc = Read(PC);
-    Integer k = std::stoi(sc.SumName) + 1;
-    Integer sum = sc.Rows.at("SUM").second;
-    const Integer sumRec = sc.Rows.at("SUM").first;
-    std::map<std::string, Integer> recA, recB;  // rows present, by code; record numbers looked up
-    for (auto& [code, row] : sa.Rows) recA[code] = row.first;
-    for (auto& [code, row] : sb.Rows) recB[code] = row.first;
-    auto share = [&](TzvShared& S) {
+  // Commits over the three tables: commit k inserts "T<k>" with count k into A and with
+  // count -k into B and adds k to the sum record of C (whose name carries k); every fourth
+  // commit also deletes "T<k-2>" from A and B and takes k-2 off the sum.
+  class Committer {
+   public:
+    Committer(const String& PA, const String& PB, const String& PC)
+        : FA(Open(PA)), FB(Open(PB)), FC(Open(PC)), FCtx(*FDb.Context()) {
+      for (TzvShared* s : {FA.get(), FB.get(), FC.get()}) s->AddRef(nullptr);
+      const TableState sa = Read(PA), sb = Read(PB), sc = Read(PC);
+      FK = std::stoi(sc.SumName) + 1;
+      FSum = sc.Rows.at("SUM").second;
+      FSumRec = sc.Rows.at("SUM").first;
+      for (auto& [code, row] : sa.Rows) FRecA[code] = row.first;
+      for (auto& [code, row] : sb.Rows) FRecB[code] = row.first;
+    }
+    ~Committer() {
+      if (FCtx.GetTransactionDepth() > 0) FCtx.AbortTrans();
+    }
+    TzvContext& Ctx() { return FCtx; }
+
+    // Captures commit FK into a new transaction and commits it; the tables' bookkeeping
+    // moves on only when the commit succeeds.
+    void CommitNext() {
+      const std::string code = "T" + std::to_string(FK);
+      const std::string gone = "T" + std::to_string(FK - 2);
+      const bool drop = FK % 4 == 0 && FRecA.count(gone);
+      FCtx.StartTrans();
+      Insert(*FA, Record(*FA, UTF8ToString(code), u"a", 0, FK));
+      Insert(*FB, Record(*FB, UTF8ToString(code), u"b", 0, -FK));
+      if (drop) {
+        Capture(*FA, FRecA[gone], zvDeleted);
+        Capture(*FB, FRecB[gone], zvDeleted);
+      }
+      const Integer sum = FSum + FK - (drop ? FK - 2 : 0);
+      TzvRecElem* e = Capture(*FC, FSumRec, zvUpdated);
+      const auto rec = Record(*FC, u"SUM", IntToStr(FK), 0, sum);
+      std::copy(rec.begin(), rec.end(), e->FBuffer.begin());
+      e->UpdateCrc();
+      FCtx.CommitTrans();
+      FSum = sum;
+      if (drop) {
+        FRecA.erase(gone);
+        FRecB.erase(gone);
+      }
+      FRecA[code] = FindNew(*FA, code);
+      FRecB[code] = FindNew(*FB, code);
+      ++FK;
+    }
+
+   private:
+    TzvShareContext* Share(TzvShared& S) {
       if (auto* x = static_cast<TzvShareContext*>(S.FShareCtx)) return x;
-      return TzvShareContext::Create(&S, &ctx);
-    };
-    auto insert = [&](TzvShared& S, const std::vector<Byte>& Buf) {
-      TzvShareContext* x = share(S);
-      const Integer temp = ctx.NextAddNumber();
+      return TzvShareContext::Create(&S, &FCtx);
+    }
+    void Insert(TzvShared& S, const std::vector<Byte>& Buf) {
+      TzvShareContext* x = Share(S);
+      const Integer temp = FCtx.NextAddNumber();
       TzvRecElem* e = x->FRecMap.CaptureRec(temp, nullptr, zvInserted);
       std::copy(Buf.begin(), Buf.end(), e->FBuffer.begin());
       TzvIndexDefs& defs = *x->FAddNewDefs;
@@ -119,18 +154,18 @@ class JournalCrash : public EngineFixture {
       CheckKeys(defs, keys.data(), changed);
       AddKeys(defs, keys.data(), temp, changed);
       e->UpdateCrc();
-    };
-    auto capture = [&](TzvShared& S, Integer RecNo, TzvUpdateState State) {
-      TzvShareContext* x = share(S);
+    }
+    TzvRecElem* Capture(TzvShared& S, Integer RecNo, TzvUpdateState State) {
+      TzvShareContext* x = Share(S);
       if (S.LockRec(RecNo, false, u"crash") != zvOK) throw Exception(u"record lock refused");
       TzvRecElem* e = x->FRecMap.CaptureRec(RecNo, nullptr, State);
       if (S.ReadRec({}, false, false, {zvInUse}, RecNo, e->FOldBuffer.data()) != zvOK) throw Exception(u"read");
       e->FBuffer = e->FOldBuffer;
       return e;
-    };
-    // Record numbers of new rows come from a scan after the commit: this process is the only
+    }
+    // The record number of a new row, from a scan from the end: this process is the only
     // writer, so the scan of the new slots is short.
-    auto findNew = [&](TzvShared& S, const std::string& Code) {
+    static Integer FindNew(TzvShared& S, const std::string& Code) {
       S.ReadHead(false, true);
       std::vector<Byte> buf(size_t(S.FRecBufSize));
       TzvField f;
@@ -140,68 +175,26 @@ class JournalCrash : public EngineFixture {
         if (StringToUTF8(f.Using(S.FFieldDefs->FieldByName(u"Code")).GetAsString()) == Code) return r;
       }
       throw Exception(u"new row not found");
-    };
-    Self.Signal('s');
-    for (;; ++k) {
-      const std::string code = "T" + std::to_string(k);
-      ctx.StartTrans();
-      insert(*a, Record(*a, UTF8ToString(code), u"a", 0, k));
-      insert(*b, Record(*b, UTF8ToString(code), u"b", 0, -k));
-      Integer delta = k;
-      const std::string gone = "T" + std::to_string(k - 2);
-      if (k % 4 == 0 && recA.count(gone)) {
-        capture(*a, recA[gone], zvDeleted);
-        capture(*b, recB[gone], zvDeleted);
-        delta -= k - 2;
-      }
-      sum += delta;
-      TzvRecElem* e = capture(*c, sumRec, zvUpdated);
-      const auto rec = Record(*c, u"SUM", IntToStr(k), 0, sum);
-      std::copy(rec.begin(), rec.end(), e->FBuffer.begin());
-      e->UpdateCrc();
-      ctx.CommitTrans();
-      if (k % 4 == 0 && recA.count(gone)) {
-        recA.erase(gone);
-        recB.erase(gone);
-      }
-      recA[code] = findNew(*a, code);
-      recB[code] = findNew(*b, code);
     }
-  }
-};
 
-TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
-  const String pa = MakeTable("CA.DAT", 13), pb = MakeTable("CB.DAT", 13), pc = MakeTable("CC.DAT", 9);
-  {
-    SharedPtr c = Open(pc);
-    auto r = Record(*c, u"SUM", u"0", 0, 0);
-    AddRecord(*c, r);
+    SharedPtr FA, FB, FC;
+    CrashDb FDb;
+    TzvContext& FCtx;
+    Integer FK = 1, FSum = 0, FSumRec = 0;
+    std::map<std::string, Integer> FRecA, FRecB;  // rows present, by code
+  };
+
+  // The child's loop: commits until it is killed.
+  static int CommitLoop(ChildProcess& Self, const String& PA, const String& PB, const String& PC) {
+    InitCommitPhases();
+    Committer c(PA, PB, PC);
+    Self.Signal('s');
+    for (;;) c.CommitNext();
   }
-  const unsigned seed = 20261217;
-  std::printf("crash test seed %u\n", seed);
-  std::mt19937 rng(seed);
-  // Kills land over the child's first few commits (each takes some milliseconds with its
-  // syncs): some before any commit, most inside one or between two.
-  std::uniform_int_distribution<int> delayUs(0, 60000);
-  const int kills = 300;
-  int inside = 0, quiet = 0;
-  Integer lastK = 0;
-  for (int i = 0; i < kills; ++i) {
-    SCOPED_TRACE(i);
-    ChildProcess child([&](ChildProcess& Self) { return CommitLoop(Self, pa, pb, pc); });
-    ASSERT_TRUE(child.Started());
-    ASSERT_EQ(child.Expect(), 's') << "the child did not start its commits";
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-    const char early = child.Expect(0);
-    ASSERT_EQ(early, 0) << "the child ended on its own";
-    child.Kill();
-    bool journal = false;
-    for (auto& e : std::filesystem::directory_iterator(FDir))
-      if (IsJournalName(UTF8ToString(e.path().filename().string()))) journal = true;
-    (journal ? inside : quiet)++;
-    // the opens roll the journal back; then every commit is whole across the three tables
-    const TableState a = Read(pa), b = Read(pb), c = Read(pc);
-    ASSERT_FALSE(HasFailure());
+
+  // Checks the three tables as a fresh open sees them and returns the last commit's number.
+  static Integer CheckWhole(const String& PA, const String& PB, const String& PC) {
+    const TableState a = Read(PA), b = Read(PB), c = Read(PC);
     const Integer k = std::stoi(c.SumName);
     const Integer sum = c.Rows.at("SUM").second;
     Integer sa = 0, sb = 0;
@@ -214,11 +207,61 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
       sb += row.second;
       cb.insert(code);
     }
-    ASSERT_EQ(sa, sum) << "commit " << k;
-    ASSERT_EQ(sb, -sum) << "commit " << k;
-    ASSERT_EQ(ca, cb) << "commit " << k;
-    if (k > 0) ASSERT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k;
-    ASSERT_EQ(ca.count("T" + std::to_string(k + 1)), 0u) << "commit " << k;
+    EXPECT_EQ(sa, sum) << "commit " << k;
+    EXPECT_EQ(sb, -sum) << "commit " << k;
+    EXPECT_EQ(ca, cb) << "commit " << k;
+    if (k > 0) EXPECT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k;
+    EXPECT_EQ(ca.count("T" + std::to_string(k + 1)), 0u) << "commit " << k;
+    return k;
+  }
+
+  // Every byte of the table files of the folder.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(FDir)) {
+      const std::string n = e.path().filename();
+      if (n != "DIAG.LOG" && !IsJournalName(UTF8ToString(n))) out[n] = ReadFile(n);
+    }
+    return out;
+  }
+
+  void MakeTables() {
+    FPA = MakeTable("CA.DAT", 13);
+    FPB = MakeTable("CB.DAT", 13);
+    FPC = MakeTable("CC.DAT", 9);
+    SharedPtr c = Open(FPC);
+    auto r = Record(*c, u"SUM", u"0", 0, 0);
+    AddRecord(*c, r);
+  }
+  String FPA, FPB, FPC;
+};
+
+TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
+  MakeTables();
+  const unsigned seed = 20261217;
+  std::printf("crash test seed %u\n", seed);
+  std::mt19937 rng(seed);
+  // Kills land over the child's first few commits (each takes some milliseconds with its
+  // syncs): some before any commit, most inside one or between two.
+  std::uniform_int_distribution<int> delayUs(0, 60000);
+  const int kills = 300;
+  int inside = 0;
+  Integer lastK = 0;
+  for (int i = 0; i < kills; ++i) {
+    SCOPED_TRACE(i);
+    ChildProcess child([&](ChildProcess& Self) { return CommitLoop(Self, FPA, FPB, FPC); });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Expect(), 's') << "the child did not start its commits";
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    ASSERT_EQ(child.Expect(0), 0) << "the child ended on its own";
+    child.Kill();
+    bool journal = false;
+    for (auto& e : std::filesystem::directory_iterator(FDir))
+      if (IsJournalName(UTF8ToString(e.path().filename().string()))) journal = true;
+    inside += journal ? 1 : 0;
+    // the opens roll the journal back; then every commit is whole across the three tables
+    const Integer k = CheckWhole(FPA, FPB, FPC);
+    ASSERT_FALSE(HasFailure());
     ASSERT_GE(k, lastK);
     lastK = k;
   }
@@ -226,6 +269,41 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
   // the kills must have hit the window the journal protects, not only the gaps between commits
   EXPECT_GT(inside, kills / 10);
   EXPECT_GT(lastK, kills / 2);
+}
+
+// Writes of a commit failing at every point in turn, through the file layer's fault hook:
+// the failed commit leaves every byte of the tables as before it, the transaction rolls back,
+// and the next commit of the same open tables succeeds and is whole.
+TEST_F(JournalCrash, FailedWritesOfACommitLeaveTheTablesAsBefore) {
+  MakeTables();
+  InitCommitPhases();
+  Committer c(FPA, FPB, FPC);
+  for (Integer i = 0; i < 5; ++i) c.CommitNext();  // some rows, and the deletes begin
+  Integer failed = 0;
+  for (Integer n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 1000);
+    const auto before = Files();
+    FileFaultSet(ffWrite, n);
+    const std::string error = test::ErrorOf([&] { c.CommitNext(); });
+    const bool fired = !FileFaultPending(ffWrite);
+    FileFaultClear();
+    if (error.empty()) {
+      ASSERT_FALSE(fired) << "a failed write went unnoticed";
+      break;
+    }
+    ++failed;
+    if (c.Ctx().GetTransactionDepth() > 0) c.Ctx().RollbackTrans();
+    ASSERT_EQ(Files(), before) << error;
+    CheckWhole(FPA, FPB, FPC);
+    ASSERT_FALSE(HasFailure()) << error;
+    // the same open tables go on: the next commit is whole
+    c.CommitNext();
+    CheckWhole(FPA, FPB, FPC);
+    ASSERT_FALSE(HasFailure()) << error;
+  }
+  std::printf("failed commits: %d\n", int(failed));
+  EXPECT_GT(failed, 10);
 }
 
 }  // namespace
