@@ -56,6 +56,24 @@ class CommitDb : public test::TestDatabase, public IzvCommitDatabase {
                    Integer Size) override {
     if (FOnTrack) FOnTrack(Shared, Buffer, OldBuffer, Type, Size);
   }
+  std::vector<String> WordDestNames(TzvShared* Shared) override {
+    return FWords.count(Shared) ? std::vector<String>{u"WORDS"} : std::vector<String>{};
+  }
+  void WordTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer) override {
+    if (FOnWords) FOnWords(Shared, Buffer, OldBuffer);
+  }
+  void EnlistWordTable(const String& Name, TzvContext&) override {
+    FEnlisted.push_back("word " + StringToUTF8(Name));
+    if (FOnEnlist) FOnEnlist();
+  }
+  void EnlistControlLog(TzvContext&) override { FEnlisted.push_back("control log"); }
+  bool RevertControlCache(TzvShared*, const Byte*, WideChar Type) override {
+    FReverted += static_cast<char>(Type);
+    return true;
+  }
+  std::set<TzvShared*> FWords;  // tables that feed the word index
+  std::function<void(TzvShared*, const Byte*, const Byte*)> FOnWords;
+  std::string FReverted;
   std::vector<IzvCursorOwner*> FDatasets;
   std::function<Int64()> FFreeSpace;
   std::map<TzvShared*, Integer> FTrack;  // tracked tables and their heat
@@ -561,6 +579,48 @@ TEST_F(CommitTest, LinesChangeOnlyTogetherWithTheirHeadRecord) {
     EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), k.Error);
     if (!k.Error.empty()) Ctx().RollbackTrans();
   }
+}
+
+// A table that feeds a word index: its words are counted into the word table, which joins
+// the commit and is written with it.
+TEST_F(CommitTest, WordUpkeepJoinsTheCommit) {
+  TzvShared& a = Table("A.DAT");
+  TzvShared& words = Table("ARWORD.DAT");
+  Add(a, "A1", "old words");
+  FDb->FWords.insert(&a);
+  FDb->FOnEnlist = [&] { Share(words); };
+  std::vector<std::string> seen;
+  FDb->FOnWords = [&](TzvShared*, const Byte* Buffer, const Byte* OldBuffer) {
+    seen.push_back(std::string(Buffer ? "new" : "-") + "/" + (OldBuffer ? "old" : "-"));
+    Insert(words, Rec(words, "W" + std::to_string(seen.size())));
+  };
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A2", "some words"));
+  Update(a, 1, Rec(a, "A1", "other words"));
+  Ctx().CommitTrans();
+  EXPECT_EQ(FDb->FEnlisted, (std::vector<std::string>{"word WORDS"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"new/-", "new/old"}));
+  EXPECT_EQ(Read("ARWORD.DAT").size(), 2u);
+  EXPECT_EQ(Read("A.DAT").size(), 2u);
+}
+
+// A control table (negative heat) brings the control log into the commit; when the commit
+// fails, the control cache hears the undo of each change.
+TEST_F(CommitTest, ControlTableRevertsTheControlCacheOnFailure) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A1");
+  Add(a, "A2");
+  FDb->FTrack[&a] = -1;
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A3"));
+  Update(a, 1, Rec(a, "A1", "changed"));
+  Delete(a, 2);
+  Insert(a, Rec(a, "A1"));  // a duplicate: the capture fails after the tracking
+  EXPECT_NE(ErrorOf([&] { Ctx().CommitTrans(); }), "");
+  Ctx().RollbackTrans();
+  EXPECT_EQ(FDb->FEnlisted, (std::vector<std::string>{"control log"}));
+  // the failed commit and the rollback's revert each undo the inserts, the update and the delete
+  EXPECT_EQ(FDb->FReverted, "DDUADDUA");
 }
 
 TEST_F(CommitTest, SlotsOfDeletedRecordsAreReusedButNeverByAppendedOnes) {
