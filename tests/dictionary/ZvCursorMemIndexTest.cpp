@@ -110,6 +110,8 @@ class MemIndexTest : public EngineFixture {
     return out;
   }
 
+  std::string Files() const { return ReadFile("stock.dat") + "|" + ReadFile("stock.IDX"); }
+
   TzvMemIndexDef* Mem(const String& Name) {
     return dynamic_cast<TzvMemIndexDef*>(Find(*FShared->FIndexDefs, Name));
   }
@@ -135,6 +137,9 @@ TEST_F(MemIndexTest, BuildsFromTheTableAndServesAsTheActiveIndex) {
       {"all descending", u"Count", u"Count", {}, {"F", "D", "A", "C", "E", "B"}},
       {"unique over distinct values", u"Code", u"", {ixUnique}, {"A", "B", "C", "D", "E", "F"}},
   };
+  FShared->Flush(true);
+  const std::string files = Files();
+  ASSERT_FALSE(ReadFile("stock.IDX").empty());
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
     auto c = NewCursor();
@@ -152,7 +157,9 @@ TEST_F(MemIndexTest, BuildsFromTheTableAndServesAsTheActiveIndex) {
     c->DeleteIndex(u"Sort");
     EXPECT_EQ(FShared->FIndexDefs->GetCount(), FStored);
   }
-  // nothing of it reached the index file, and the busy sections are closed
+  // nothing of it reached the files, and the busy sections are closed
+  FShared->Flush(true);
+  EXPECT_EQ(Files(), files);
   EXPECT_EQ(GetSpinDepth(), 0u);
 }
 
