@@ -96,20 +96,22 @@ TzvShareContext* TzvShareContext::Create(TzvShared* Shared, TzvContext* Context)
   TzvShareList* list = Context->GetShareList();
   Assert(list != nullptr, u"No commit unit");
   Assert(Shared->FShareCtx == nullptr);
-  std::unique_ptr<TzvShareContext> ctx(new TzvShareContext(Shared, Context));
-  list->Add(ctx.get());
-  TzvShareContext* c = ctx.release();
+  // Until it holds its reference the context is only ours: a failure frees it untouched.
+  std::unique_ptr<TzvShareContext> c(new TzvShareContext(Shared, Context));
   c->FPhase = PhaseOfTable(Shared->FRawTableName);
-  Shared->FShareCtx = c;
-  Shared->AddRef(nullptr);
   c->FAddNewDefs = Shared->CreateMemIndexs();
   c->FDelOldDefs = Shared->CreateMemIndexs();
   if (Shared->FAutoFile) c->FAutoFile.Using(Shared->FAutoFile);
   c->FHeadsCaptured.assign(static_cast<size_t>(Shared->FNumIndexs + 2), false);
-  return c;
+  list->Add(c.get());
+  Shared->FShareCtx = c.get();
+  Shared->AddRef(nullptr);
+  c->FReferenced = true;
+  return c.release();
 }
 
 TzvShareContext::~TzvShareContext() {
+  if (!FReferenced) return;  // never joined: nothing of the file's to give back
   try {
     Finish();
   } catch (const Exception& e) {

@@ -113,6 +113,7 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
   Integer FLastRecAtAcquire = 0;
   Integer FLastNodeAtAcquire = 0;
   bool FAddedRecords = false;              // AcqRecs numbered new records
+  bool FReferenced = false;                // holds its reference on FShared
 };
 
 // The share contexts of one transaction, sorted by table name (ASCII letters folded),

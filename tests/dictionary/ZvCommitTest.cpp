@@ -623,6 +623,32 @@ TEST_F(CommitTest, ControlTableRevertsTheControlCacheOnFailure) {
   EXPECT_EQ(FDb->FReverted, "DDUADDUA");
 }
 
+TEST_F(CommitTest, ShareListKeepsTableNameOrderAndOneContextPerTable) {
+  TzvShared& c = Table("C.DAT");
+  TzvShared& a = Table("A.DAT");
+  TzvShared& b = Table("B.DAT");
+  Ctx().StartTrans();
+  for (TzvShared* s : {&c, &a, &b}) Share(*s);
+  TzvShareList& list = *Ctx().GetShareList();
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetItem(0)->FShared, &a);
+  EXPECT_EQ(list.GetItem(1)->FShared, &b);
+  EXPECT_EQ(list.GetItem(2)->FShared, &c);
+  EXPECT_EQ(list.FindCtx(b.FTableName), list.GetItem(1));
+  EXPECT_EQ(list.FindCtx(u"NONE"), nullptr);
+  // a second open of a table already in the transaction cannot join under the same name
+  auto again = Open(FPaths["A.DAT"]);
+  again->AddRef(nullptr);
+  const Integer refs = again->FRefCount;
+  EXPECT_THROW(TzvShareContext::Create(again.get(), &Ctx()), Exception);
+  EXPECT_EQ(again->FShareCtx, nullptr);
+  EXPECT_EQ(again->FRefCount, refs);
+  EXPECT_EQ(list.Count(), 3);
+  Ctx().RollbackTrans();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(a.FShareCtx, nullptr);
+}
+
 TEST_F(CommitTest, SlotsOfDeletedRecordsAreReusedButNeverByAppendedOnes) {
   struct Case {
     const char* Name;
