@@ -268,7 +268,7 @@ void TzvCommitPhases::RevertEvents() {
   for (TzvShareContext* ctx : FShareList) {
     ctx->RelRecs();
     try {
-      ctx->FShared->DataEvent(nullptr, zvTableReverted, kzvAnyRecNo, nullptr);
+      TzvCursor::SharedDataEvent(ctx->FShared, nullptr, zvTableReverted, kzvAnyRecNo, nullptr, TzvDataEvents{});
     } catch (const std::exception& E) {
       DiagLogException(E, String());
     } catch (...) {

@@ -156,21 +156,16 @@ void TzvShareContext::Fixup() {
 // ---- Events ----------------------------------------------------------------------------------
 
 void TzvShareContext::SendEvents() {
-  bool sent = false;
+  TzvDataEvents sent;
+  auto send = [&](TzvRecElem* E, TzvDataEvent Event, Integer RecNo, const Byte* Buffer) {
+    TzvCursor::SharedDataEvent(FShared, E->FLastCursor, Event, RecNo, Buffer, TzvDataEvents{});
+    sent.Include(Event);
+  };
   for (TzvUpdateState st : {zvAutoInserted, zvAppended, zvInserted})
-    for (TzvRecElem* e : FStateList[st]) {
-      FShared->DataEvent(e->FLastCursor, zvRecordAdded, e->FNewRecNo, e->FBuffer.data());
-      sent = true;
-    }
-  for (TzvRecElem* e : FStateList[zvUpdated]) {
-    FShared->DataEvent(e->FLastCursor, zvRecordUpdated, e->FNewRecNo, e->FBuffer.data());
-    sent = true;
-  }
-  for (TzvRecElem* e : FStateList[zvDeleted]) {
-    FShared->DataEvent(e->FLastCursor, zvRecordDeleted, e->FOldRecNo, e->FOldBuffer.data());
-    sent = true;
-  }
-  if (sent) FShared->DataEvent(nullptr, zvTableUpdated, kzvAnyRecNo, nullptr);
+    for (TzvRecElem* e : FStateList[st]) send(e, zvRecordAdded, e->FNewRecNo, e->FBuffer.data());
+  for (TzvRecElem* e : FStateList[zvUpdated]) send(e, zvRecordUpdated, e->FNewRecNo, e->FBuffer.data());
+  for (TzvRecElem* e : FStateList[zvDeleted]) send(e, zvRecordDeleted, e->FOldRecNo, e->FOldBuffer.data());
+  if (!sent.Empty()) TzvCursor::SharedDataEvent(FShared, nullptr, zvTableUpdated, kzvAnyRecNo, nullptr, sent);
 }
 
 // ---- Revert ----------------------------------------------------------------------------------

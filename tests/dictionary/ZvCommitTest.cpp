@@ -452,6 +452,15 @@ TEST_F(CommitTest, ChangesMadeThroughCursorsCommit) {
   s.WriteHead(true);
   s.UnlockHead(true);
 
+  test::TestTable watcher(u"Watcher", FDb.get());
+  TzvCursor watching(&s);
+  watching.FOwner = &watcher;
+  watching.FDatabase = FDb.get();
+  watching.FContext = &Ctx();
+  watching.InitCursor();
+  watcher.FEvents.clear();
+  owner.FEvents.clear();
+
   Ctx().StartTrans();
   auto b = edit(1);  // A -> D
   f.Using(b.data()).Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(u"D");
@@ -467,6 +476,18 @@ TEST_F(CommitTest, ChangesMadeThroughCursorsCommit) {
   Ctx().CommitTrans();
 
   EXPECT_EQ(cursor.GetRecNo(), 2);  // the slot B left
+  // the other dataset of the table hears each change and then the table's summary
+  using E = test::TestTable::Event;
+  ASSERT_EQ(watcher.FEvents.size(), 4u);
+  auto kinds = [](const E& Ev) { return std::pair{Ev.Kind, Ev.RecNo}; };
+  EXPECT_EQ(kinds(watcher.FEvents[0]), std::pair(zvRecordAdded, 2));
+  EXPECT_EQ(kinds(watcher.FEvents[1]), std::pair(zvRecordUpdated, 1));
+  EXPECT_EQ(kinds(watcher.FEvents[2]), std::pair(zvRecordDeleted, 2));
+  EXPECT_EQ(kinds(watcher.FEvents[3]), std::pair(zvTableUpdated, kzvAnyRecNo));
+  EXPECT_TRUE(watcher.FEvents[3].Set == (TzvDataEvents{zvRecordAdded, zvRecordUpdated, zvRecordDeleted}));
+  // the changing dataset knows its own records' changes: it hears only the summary
+  ASSERT_EQ(owner.FEvents.size(), 1u);
+  EXPECT_EQ(owner.FEvents[0].Kind, zvTableUpdated);
   auto fresh = Open(FPaths["SEQ.DAT"]);
   std::map<std::string, std::pair<Integer, Integer>> rows;  // code -> (record, seq)
   std::vector<Byte> buf(static_cast<size_t>(fresh->FRecBufSize));
