@@ -887,6 +887,33 @@ TEST_F(CommitTest, TableOfTheSameOwnerLeftInEditFailsTheCapture) {
   EXPECT_EQ(Read("A.DAT").size(), 0u);
 }
 
+// A partial-transaction dataset holds its post until the commit, which finishes it; an
+// abort undoes it instead.
+TEST_F(CommitTest, HeldPostsOfPartialTablesFinishAtTheCommitOrGoWithTheAbort) {
+  TzvShared& a = Table("A.DAT");
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    test::TestTable partial(u"Partial", FDb.get());
+    partial.FMode = tmPartial;
+    TzvCursor cursor(&a);
+    cursor.FOwner = &partial;
+    Ctx().StartTrans();
+    Insert(a, Rec(a, commit ? "C" : "R"));
+    partial.FState = dsEdit;  // a partial table in edit does not hold the commit up
+    cursor.FCaptureState = dsEdit;
+    if (commit) {
+      Ctx().CommitTrans();
+      EXPECT_EQ(partial.FCommitPosts, 1);
+      EXPECT_EQ(partial.FRollbackPosts, 0);
+    } else {
+      Ctx().RollbackTrans();
+      EXPECT_EQ(partial.FCommitPosts, 0);
+      EXPECT_EQ(partial.FRollbackPosts, 1);
+    }
+  }
+  EXPECT_EQ(Read("A.DAT").size(), 1u);
+}
+
 TEST_F(CommitTest, ErrorOfAnAfterCommitEventDoesNotFailTheCommit) {
   TzvShared& a = Table("A.DAT");
   struct Thrower {
