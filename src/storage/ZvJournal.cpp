@@ -151,6 +151,7 @@ bool ProcessAlive(Cardinal Pid) {
 }
 
 std::atomic<Cardinal> gCounter{0};
+std::atomic<Int64> gSyncs{0};  // syncs of journal entries before table writes
 
 // ---- One journal file (one per folder written under the guard) ----
 
@@ -216,7 +217,10 @@ struct TJournalFile {
 
   void Sync() {
     if (!Unsynced) return;
-    if (JournalSync) SyncFd(Fd, Path);
+    if (JournalSync) {
+      SyncFd(Fd, Path);
+      ++gSyncs;
+    }
     Unsynced = false;
   }
 
@@ -387,6 +391,12 @@ class TJournal final : public IOSFileWriteObserver {
     if (it == FByFile.end()) return;
     it->second->File = nullptr;
     FByFile.erase(it);
+  }
+
+  void CoverNow(TOSFile& File, Int64 Offset, Integer Count) {
+    if (Count <= 0) return;
+    TFileState& f = Touch(File);
+    Cover(f, Offset, Offset + Count);
   }
 
   bool Empty() const { return FFiles.empty(); }
@@ -786,7 +796,15 @@ void JournalCommit() {
   t.Journal->Commit();
 }
 
+void JournalCover(TOSFile& File, Int64 Offset, Integer Count) {
+  TThreadJournal& t = tJournal;
+  if (!t.Active || !File.IsOpen()) return;
+  t.Journal->CoverNow(File, Offset, Count);
+}
+
 bool JournalActive() { return tJournal.Active; }
+
+Int64 JournalEntrySyncs() { return gSyncs.load(); }
 
 Integer JournalFileCount() { return tJournal.Active ? tJournal.Journal->FileCount() : 0; }
 

@@ -43,6 +43,8 @@
 
 namespace ledgora {
 
+class TOSFile;
+
 // Process settings, assigned before work starts.
 extern bool JournalEnabled;  // true: writes under a guard are journaled
 extern bool JournalSync;     // true: journal synced before table bytes change, tables before it goes
@@ -64,8 +66,17 @@ void JournalRollback();
 // journal removed); raises on failure. Later writes under the same guard start a new one.
 void JournalCommit();
 
+// Journals bytes [Offset, Offset + Count) of File as they stand now, without a sync, inside
+// the thread's outermost guard: later writes of the range under the same guard need no sync
+// of their own, so a writer that names the ranges it will write first pays one sync for all.
+// Does nothing without an active journal.
+void JournalCover(TOSFile& File, Int64 Offset, Integer Count);
+
 // True while the thread is inside an outermost guard with journaling on.
 bool JournalActive();
+// Syncs of journal entries made ahead of table writes by this process (for tests and
+// statistics).
+Int64 JournalEntrySyncs();
 // Files written under the thread's current journal (for tests and diagnostics).
 Integer JournalFileCount();
 

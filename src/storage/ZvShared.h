@@ -344,6 +344,13 @@ class TzvShared : public IzvFieldDefsOwner {
   void WriteSlots(Integer RecNo, Integer Count, const Byte* Buffer);
   // Each counter of Head that is not 0x80000000 replaces the data head's.
   void MergeHead(const TzvDataHead8& Head);
+
+  // ---- write journal (ZvShared_Records.cpp) ----
+ public:
+  // Under the thread's write guard, journals the slots RecNos as they stand, without a sync:
+  // a writer that names the slots it is about to write first pays one journal sync for all
+  // of them instead of one per scattered slot. Does nothing without an active journal.
+  void JournalSlots(const std::vector<Integer>& RecNos);
 };
 
 // Lock message helpers.

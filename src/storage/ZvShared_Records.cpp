@@ -6,6 +6,7 @@
 // data fields. Mark -1 is a live record, 0..0xFFFD0000 a free slot (the next free slot),
 // 0xFFFD0001..0xFFFFFFFE a slot marked damaged.
 #include "ZvShared.h"
+#include "ZvJournal.h"
 
 #include <chrono>
 #include <cstring>
@@ -394,6 +395,14 @@ void TzvShared::DataEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, 
     c->DataEvent(Event, RecNo, Buffer);
     if (i < FCursors.size() && FCursors[i] == c) ++i;
   }
+}
+
+// ---- Write journal ---------------------------------------------------------------------------
+
+void TzvShared::JournalSlots(const std::vector<Integer>& RecNos) {
+  if (!JournalActive()) return;
+  for (Integer r : RecNos)
+    if (r >= 1) JournalCover(*FDataHandle, RecordOfs(r), FDiskBufSize);
 }
 
 }  // namespace ledgora

@@ -429,6 +429,43 @@ TEST_F(JournalTest, TornOrUnmarkedJournals) {
   }
 }
 
+// Scattered slot writes each need their own journal sync; named first with JournalSlots they
+// share one, and a rollback still restores every slot.
+TEST_F(JournalTest, SlotsNamedFirstShareOneJournalSync) {
+  FA = MakeTable("SL.DAT", 13);
+  SharedPtr a = Open(FA);
+  for (Integer i = 1; i <= 40; ++i) {
+    auto r = Rec(*a, i);
+    AddRecord(*a, r);
+  }
+  a->Flush(true);
+  const auto before = Files();
+  const std::vector<Integer> slots = {3, 17, 9, 33, 25, 1, 40, 12};
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    const Int64 start = JournalEntrySyncs();
+    try {
+      TzvWriteGuard g;
+      if (named) a->JournalSlots(slots);
+      std::vector<Byte> buf(size_t(a->FRecBufSize));
+      for (Integer r : slots) {
+        ASSERT_EQ(a->ReadRec({}, false, false, {zvInUse}, r, buf.data()), zvOK);
+        buf[size_t(a->FRecBufSize) - 1] ^= 0x55;
+        a->WriteRec({}, r, buf.data(), nullptr, kzvMarkInUse);
+      }
+      throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    const Int64 syncs = JournalEntrySyncs() - start;
+    if (named) {
+      EXPECT_EQ(syncs, 1);
+    } else {
+      EXPECT_GE(syncs, Int64(slots.size()));
+    }
+    EXPECT_EQ(Files(), before);
+  }
+}
+
 // A guard over tables of two folders keeps its journal in the first folder written and a link
 // in the other: opening a table of either folder after the writer was killed rolls both back.
 // Once the main journal is gone (the guard ended), a link left behind only goes.
