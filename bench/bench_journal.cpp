@@ -11,6 +11,8 @@
 //       0: no flush at commit (fmNone).
 //   Counters: the three times per commit, and ratio = journal_us / plain_us and
 //   nosync_ratio = nosync_us / plain_us (the journal's cost as a factor of the plain commit).
+//   BM_JournalSlots/<rows>   see below: the cost of one journal sync per scattered slot, and
+//       what naming the slots first saves.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "ZvCipher.h"
 #include "ZvCommit.h"
 #include "ZvJournal.h"
+#include "ZvWriteGate.h"
 #include "../tests/dictionary/ZvTransferTables.h"
 
 namespace {
@@ -110,6 +113,62 @@ void BM_JournalCommit(benchmark::State& St) {
   St.counters["ratio"] = journal / plain;
   St.counters["nosync_ratio"] = nosync / plain;
 }
+
+// Scattered slot writes of one table under a write guard (every third slot, as a commit of
+// scattered rows writes them), with the journal on and syncs: each slot write waits for its
+// own journal sync, unless the writer names the slots first (TzvShared::JournalSlots), when
+// they share one. Counters: per guard, plain_us (journal off), each_us (one sync per slot),
+// named_us (slots named first), and named_ratio = named_us / plain_us.
+double SlotMicros(ledgora::TzvShared& S, int Rows, int Count, bool Named, int& Next) {
+  std::vector<ledgora::Byte> buf(static_cast<size_t>(S.FRecBufSize));
+  double total = 0;
+  for (int i = 0; i < Count; ++i) {
+    std::vector<ledgora::Integer> slots;
+    for (int k = 0; k < Rows; ++k) {
+      slots.push_back(1 + Next);
+      Next = (Next + 3) % kRows;
+    }
+    const auto t0 = Clock::now();
+    {
+      ledgora::TzvWriteGuard g;
+      if (Named) S.JournalSlots(slots);
+      for (ledgora::Integer r : slots) {
+        S.ReadRaw(r, buf.data());
+        S.WriteRaw(r, buf.data());
+      }
+    }
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  return total * 1e6 / Count;
+}
+
+void BM_JournalSlots(benchmark::State& St) {
+  const int rows = static_cast<int>(St.range(0));
+  const int count = rows >= 1000 ? 3 : 20;
+  std::unique_ptr<ledgora::TzvShared, void (*)(ledgora::TzvShared*)> s(new ledgora::TzvShared(nullptr, nullptr, true),
+                                                                       [](ledgora::TzvShared* S) { delete S; });
+  s->FBaseName = Paths()[0];
+  s->Open(true);
+  int next = 0;
+  double plain = 0, each = 0, named = 0;
+  int rounds = 0;
+  for (auto _ : St) {
+    ledgora::JournalEnabled = false;
+    plain += SlotMicros(*s, rows, count, false, next);
+    ledgora::JournalEnabled = true;
+    each += SlotMicros(*s, rows, count, false, next);
+    named += SlotMicros(*s, rows, count, true, next);
+    ++rounds;
+  }
+  ledgora::JournalEnabled = true;
+  St.counters["plain_us"] = plain / rounds;
+  St.counters["each_us"] = each / rounds;
+  St.counters["named_us"] = named / rounds;
+  St.counters["named_ratio"] = named / plain;
+  St.counters["each_ratio"] = each / plain;
+}
+
+BENCHMARK(BM_JournalSlots)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_JournalCommit)
     ->ArgsProduct({{1, 10, 1000}, {0, 1}})
