@@ -914,6 +914,41 @@ TEST_F(CommitTest, HeldPostsOfPartialTablesFinishAtTheCommitOrGoWithTheAbort) {
   EXPECT_EQ(Read("A.DAT").size(), 1u);
 }
 
+// A memory cache of the table hears the undo of every captured change when a commit fails.
+TEST_F(CommitTest, MemoryCachesHearTheUndoOfAFailedCommit) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A1");
+  Add(a, "A2");
+  struct CacheCursor : IzvCursor {
+    bool CaptureActive() const override { return false; }
+    Integer PositionRecNo() const override { return 0; }
+    bool EditingRecord() const override { return false; }
+    Integer LockedRecNo() const override { return 0; }
+    bool KeepsMemCache() const override { return true; }
+    void CacheEvent(IzvCursor*, TzvDataEvent Event, Integer RecNo, const Byte*) override {
+      Heard.push_back({Event, RecNo});
+    }
+    std::vector<std::pair<TzvDataEvent, Integer>> Heard;
+  } cache;
+  a.AddRef(&cache);
+  Ctx().StartTrans();
+  const Integer added = Insert(a, Rec(a, "A3"));
+  Update(a, 1, Rec(a, "A1", "changed"));
+  Delete(a, 2);
+  Insert(a, Rec(a, "A2", "again"));  // deleted and added again: merged into an update of record 2
+  Insert(a, Rec(a, "A3"));  // a duplicate: the capture fails
+  EXPECT_NE(ErrorOf([&] { Ctx().CommitTrans(); }), "");
+  using H = std::vector<std::pair<TzvDataEvent, Integer>>;
+  const H heard = cache.Heard;
+  Ctx().RollbackTrans();
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard[0], std::pair(zvRecordDeleted, added));  // the new record under its own number
+  EXPECT_TRUE(std::find(heard.begin(), heard.end(), std::pair(zvRecordUpdated, 1)) != heard.end());
+  EXPECT_TRUE(std::find(heard.begin(), heard.end(), std::pair(zvRecordUpdated, 2)) != heard.end());
+  for (auto& [event, recNo] : heard) EXPECT_NE(event, zvRecordAdded) << recNo;
+  a.Release(&cache);
+}
+
 TEST_F(CommitTest, ErrorOfAnAfterCommitEventDoesNotFailTheCommit) {
   TzvShared& a = Table("A.DAT");
   struct Thrower {
