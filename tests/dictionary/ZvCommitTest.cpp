@@ -802,6 +802,26 @@ TEST_F(CommitTest, KeyRefusalsInTheCaptureLeaveEveryFileUnchanged) {
   EXPECT_EQ(Read("A.DAT").size(), 3u);
 }
 
+TEST_F(CommitTest, SnapshotInProgressRefusesTheCommitBeforeAnyWrite) {
+  TzvShared& a = Table("A.DAT");
+  Add(a, "A1");
+  const auto files = Files();
+  FDb->FSession.Snapshot = true;
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A2"));
+  Update(a, 1, Rec(a, "A1", "changed"));
+  EXPECT_EQ(ErrorOf([&] { Ctx().CommitTrans(); }), "Snapshot in Progress");
+  Ctx().RollbackTrans();
+  EXPECT_TRUE(Files() == files);
+  EXPECT_EQ(FDb->FSession.WriteCount, 0);
+  // once the snapshot is over the same changes commit
+  FDb->FSession.Snapshot = false;
+  Ctx().StartTrans();
+  Insert(a, Rec(a, "A2"));
+  Ctx().CommitTrans();
+  EXPECT_EQ(Read("A.DAT").size(), 2u);
+}
+
 TEST_F(CommitTest, SectionNamedInTheDuplicateMessage) {
   TzvShared& a = Table("A.DAT");
   a.FRawTableName = u"A";
