@@ -203,7 +203,8 @@ struct TJournalFile {
     Unsynced = true;
   }
 
-  void Append(Cardinal Kind, const std::string& Payload) {
+  // Returns where the payload lies in the file.
+  Int64 Append(Cardinal Kind, const std::string& Payload) {
     std::string e;
     PutU32(e, Kind);
     PutU32(e, Cardinal(Payload.size()));
@@ -211,8 +212,10 @@ struct TJournalFile {
     PutU32(e, EntryCheck(Salt, e.data(), Payload.data(), Payload.size()));
     e += Payload;
     WriteAll(Fd, End, e.data(), e.size(), Path);
+    const Int64 at = End + kEntryHead;
     End += Int64(e.size());
     Unsynced = true;
+    return at;
   }
 
   void Sync() {
@@ -363,10 +366,13 @@ struct TFileState {
   std::map<Int64, Int64> Covered;  // journaled ranges, start -> end, disjoint
 };
 
+// A journaled range: its before-image stays in the journal file only (a whole-table change
+// may journal more than memory holds), read back from there by a rollback.
 struct TRange {
   TFileState* File;
   Int64 Offset;
-  std::string Bytes;
+  Int64 At;  // where the before-image lies in the journal file
+  Integer Count;
 };
 
 class TJournal final : public IOSFileWriteObserver {
@@ -430,8 +436,13 @@ class TJournal final : public IOSFileWriteObserver {
     try {
       for (auto& f : FFiles)
         if (f->File && f->File->IsOpen()) f->File->DropCache();
+      std::string bytes;
       for (auto it = FRanges.rbegin(); it != FRanges.rend(); ++it) {
-        WriteAll(it->File->Fd, it->Offset, it->Bytes.data(), it->Bytes.size(), it->File->Path);
+        bytes.resize(size_t(it->Count));
+        const int jfd = it->File->Journal->Fd;
+        if (::pread(jfd, bytes.data(), bytes.size(), off_t(it->At)) != ssize_t(bytes.size()))
+          RaiseErrno(u"Read failed '%s'", it->File->Journal->Path);
+        WriteAll(it->File->Fd, it->Offset, bytes.data(), bytes.size(), it->File->Path);
         ++n;
       }
       for (auto& f : FFiles) {
@@ -557,8 +568,8 @@ class TJournal final : public IOSFileWriteObserver {
         const size_t head = p.size();
         p.resize(head + size_t(n));
         F.File->ReadCurrent(o, p.data() + head, n);
-        F.Journal->Append(kRangeEntry, p);
-        FRanges.push_back({&F, o, p.substr(head)});
+        const Int64 at = F.Journal->Append(kRangeEntry, p) + Int64(head);
+        FRanges.push_back({&F, o, at, n});
       }
       // Merge [ga, gb) into the covered set.
       Int64 s = ga, e = gb;
