@@ -123,6 +123,7 @@ Report ReadReport(const std::string& Path) {
 struct MoverPlan {
   Integer Moves = kMoves;
   Integer ReopenEvery = 0;
+  Integer Level = 13;  // data level of the tables: byte-range record locks below 10, lock groups from 10
 };
 
 // One child: Plan.Moves committed moves from a random row of one table to a random row of the
@@ -185,15 +186,16 @@ int RunMover(Integer Proc, const MoverPlan& Plan, const String& PathA, const Str
 
 // Runs kProcs movers on fresh tables and checks the books against their reports.
 void RunTransfers(TransferProcess& F, const MoverPlan& Plan) {
-  std::cout << "transfer seed " << kSeed << "\n";
-  const String pathA = F.Path("ACCTA.DAT");
-  const String pathB = F.Path("ACCTB.DAT");
-  test::MakeTransferTable(pathA, 13, kRows, kOpening);
-  test::MakeTransferTable(pathB, 13, kRows, kOpening);
+  std::cout << "transfer seed " << kSeed << ", data level " << Plan.Level << "\n";
+  const std::string level = std::to_string(Plan.Level);
+  const String pathA = F.Path("ACCTA" + level + ".DAT");
+  const String pathB = F.Path("ACCTB" + level + ".DAT");
+  test::MakeTransferTable(pathA, Plan.Level, kRows, kOpening);
+  test::MakeTransferTable(pathB, Plan.Level, kRows, kOpening);
 
   std::vector<std::unique_ptr<ChildProcess>> kids;
   for (Integer p = 0; p < kProcs; ++p) {
-    const std::string report = F.PathA("report" + std::to_string(p));
+    const std::string report = F.PathA("report" + level + "-" + std::to_string(p));
     kids.push_back(std::make_unique<ChildProcess>(
         [&, p, report](ChildProcess& Self) { return RunMover(p, Plan, pathA, pathB, report, Self); }));
     ASSERT_TRUE(kids.back()->Started());
@@ -215,7 +217,7 @@ void RunTransfers(TransferProcess& F, const MoverPlan& Plan) {
   long commits = 0, retries = 0;
   std::set<std::string> refusals;
   for (Integer p = 0; p < kProcs; ++p) {
-    const Report r = ReadReport(F.PathA("report" + std::to_string(p)));
+    const Report r = ReadReport(F.PathA("report" + level + "-" + std::to_string(p)));
     EXPECT_EQ(r.Error, "") << "process " << p;
     EXPECT_EQ(r.Commits, Plan.Moves) << "process " << p;
     commits += r.Commits;
@@ -258,7 +260,10 @@ void RunTransfers(TransferProcess& F, const MoverPlan& Plan) {
 
 TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
   RecordProperty("seed", std::to_string(kSeed));
-  RunTransfers(*this, MoverPlan{kMoves, 0});
+  for (Integer level : {9, 13}) {
+    SCOPED_TRACE(level);
+    RunTransfers(*this, MoverPlan{kMoves, 0, level});
+  }
 }
 
 // Opening a table looks for journals that dead processes left behind; doing so while other
@@ -269,7 +274,7 @@ TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
 // with "Cannot lock journal".
 TEST_F(TransferProcess, DISABLED_ProcessesOpeningTheTablesWhileOthersCommitKeepTheBooksBalanced) {
   RecordProperty("seed", std::to_string(kSeed));
-  RunTransfers(*this, MoverPlan{150, 5});
+  RunTransfers(*this, MoverPlan{150, 5, 13});
 }
 
 
