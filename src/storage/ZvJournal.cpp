@@ -260,7 +260,8 @@ struct TParsedFile {
 struct TParsedRange {
   Cardinal FileNo;
   Int64 Offset;
-  std::string Bytes;
+  Int64 At;  // the before-image's place in the journal file
+  Integer Count;
 };
 struct TParsed {
   bool Valid = false;  // header mark present
@@ -274,49 +275,68 @@ struct TParsed {
   std::vector<TParsedRange> Ranges;
 };
 
-TParsed ParseJournal(const std::string& Data) {
+bool ReadAt(int Fd, Int64 At, void* Buf, size_t Len) {
+  auto* p = static_cast<char*>(Buf);
+  size_t got = 0;
+  while (got < Len) {
+    const ssize_t n = ::pread(Fd, p + got, Len - got, off_t(At + Int64(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+// Reads a journal entry by entry (one entry in memory at a time): the valid prefix of its
+// entries, or Valid false when its header has no mark.
+TParsed ParseJournal(int Fd) {
   TParsed r;
-  if (Data.size() < size_t(kHeadSize) || std::memcmp(Data.data(), kMagic, 4) != 0) return r;
-  if (GetU32(Data.data() + 4) != kVersion) return r;
-  if (GetU32(Data.data() + 24) != Fnv(Data.data(), 24, 2166136261u)) return r;
+  const Int64 size = SizeOfFd(Fd);
+  char head[kHeadSize];
+  if (size < kHeadSize || !ReadAt(Fd, 0, head, kHeadSize) || std::memcmp(head, kMagic, 4) != 0) return r;
+  if (GetU32(head + 4) != kVersion || GetU32(head + 24) != Fnv(head, 24, 2166136261u)) return r;
   r.Valid = true;
-  const uint64_t salt = GetU64(Data.data() + 8);
+  const uint64_t salt = GetU64(head + 8);
   r.Salt = salt;
-  r.Pid = GetU32(Data.data() + 16);
-  size_t pos = kHeadSize;
+  r.Pid = GetU32(head + 16);
+  Int64 pos = kHeadSize;
   Cardinal seq = 0;
-  while (pos + kEntryHead <= Data.size()) {
-    const char* h = Data.data() + pos;
-    const Cardinal kind = GetU32(h), size = GetU32(h + 4), s = GetU32(h + 8), check = GetU32(h + 12);
-    if (s != seq + 1 || size > Data.size() - pos - kEntryHead) break;
-    const char* payload = h + kEntryHead;
-    if (EntryCheck(salt, h, payload, size) != check) break;
-    if (kind == kFileEntry && size >= 28) {
+  std::string payload;
+  while (pos + kEntryHead <= size) {
+    char h[kEntryHead];
+    if (!ReadAt(Fd, pos, h, kEntryHead)) break;
+    const Cardinal kind = GetU32(h), len = GetU32(h + 4), sq = GetU32(h + 8), check = GetU32(h + 12);
+    if (sq != seq + 1 || Int64(len) > size - pos - kEntryHead || len > Cardinal(kMaxChunk + 65536)) break;
+    payload.resize(len);
+    if (!ReadAt(Fd, pos + kEntryHead, payload.data(), len)) break;
+    if (EntryCheck(salt, h, payload.data(), len) != check) break;
+    const char* pl = payload.data();
+    if (kind == kFileEntry && len >= 28) {
       TParsedFile f;
-      f.OldLength = Int64(GetU64(payload + 4));
-      f.Dev = GetU64(payload + 12);
-      f.Ino = GetU64(payload + 20);
-      f.Path.assign(payload + 28, size - 28);
-      r.Files[GetU32(payload)] = f;
-    } else if (kind == kRangeEntry && size >= 12) {
-      r.Ranges.push_back({GetU32(payload), Int64(GetU64(payload + 4)), std::string(payload + 12, size - 12)});
-    } else if (kind == kLinkEntry && size >= 8) {
+      f.OldLength = Int64(GetU64(pl + 4));
+      f.Dev = GetU64(pl + 12);
+      f.Ino = GetU64(pl + 20);
+      f.Path.assign(pl + 28, len - 28);
+      r.Files[GetU32(pl)] = f;
+    } else if (kind == kRangeEntry && len >= 12) {
+      r.Ranges.push_back({GetU32(pl), Int64(GetU64(pl + 4)), pos + kEntryHead + 12, Integer(len - 12)});
+    } else if (kind == kLinkEntry && len >= 8) {
       r.IsLink = true;
-      r.MainSalt = GetU64(payload);
-      r.MainPath.assign(payload + 8, size - 8);
-    } else if (kind == kPointerEntry && size >= 8) {
-      r.Links.push_back({std::string(payload + 8, size - 8), GetU64(payload)});
+      r.MainSalt = GetU64(pl);
+      r.MainPath.assign(pl + 8, len - 8);
+    } else if (kind == kPointerEntry && len >= 8) {
+      r.Links.push_back({std::string(pl + 8, len - 8), GetU64(pl)});
     } else {
       break;
     }
-    seq = s;
-    pos += kEntryHead + size;
+    seq = sq;
+    pos += kEntryHead + Int64(len);
   }
   return r;
 }
 
 // Writes a dead journal's before-images back and cuts every file to its old length.
-Integer RestoreParsed(const TParsed& P) {
+Integer RestoreParsed(const TParsed& P, int JournalFd) {
   std::map<Cardinal, int> fds;
   Integer restored = 0;
   try {
@@ -336,7 +356,10 @@ Integer RestoreParsed(const TParsed& P) {
     for (auto it = P.Ranges.rbegin(); it != P.Ranges.rend(); ++it) {
       auto fd = fds.find(it->FileNo);
       if (fd == fds.end()) continue;
-      WriteAll(fd->second, it->Offset, it->Bytes.data(), it->Bytes.size(), P.Files.at(it->FileNo).Path);
+      std::string bytes(size_t(it->Count), '\0');
+      if (!ReadAt(JournalFd, it->At, bytes.data(), bytes.size()))
+        RaiseErrno(u"Read failed '%s'", P.Files.at(it->FileNo).Path);
+      WriteAll(fd->second, it->Offset, bytes.data(), bytes.size(), P.Files.at(it->FileNo).Path);
       ++restored;
     }
     for (const auto& [no, fd] : fds) {
@@ -636,33 +659,20 @@ bool SameDir(const std::string& A, const std::string& B) {
   return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The whole content of a journal file opened without following links; false when it is not
-// a plain file of this user.
-bool ReadJournal(int Fd, std::string& Data) {
+// True when the journal file open on Fd is a plain file of this user.
+bool TrustedJournal(int Fd) {
   struct stat st {};
-  if (::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-  Data.assign(size_t(std::max<Int64>(st.st_size, 0)), '\0');
-  size_t got = 0;
-  while (got < Data.size()) {
-    const ssize_t n = ::pread(Fd, Data.data() + got, Data.size() - got, off_t(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  Data.resize(got);
-  return true;
+  return ::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
 // The parsed journal at Path when it is a live-format journal with the given salt.
 bool JournalWithSalt(const std::string& Path, uint64_t Salt, TParsed& Out) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  std::string data;
-  const bool ok = ReadJournal(fd, data);
+  const bool ok = TrustedJournal(fd);
+  if (ok) Out = ParseJournal(fd);
   ::close(fd);
-  if (!ok) return false;
-  Out = ParseJournal(data);
-  return Out.Valid && Out.Salt == Salt;
+  return ok && Out.Valid && Out.Salt == Salt;
 }
 
 // One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
@@ -685,9 +695,8 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
   struct stat a {}, b {};
   if (fstat(fd, &a) != 0 || ::stat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return 0;
   // Only a journal this user's processes could have written is trusted.
-  std::string data;
-  if (!ReadJournal(fd, data)) return 0;
-  TParsed p = ParseJournal(data);
+  if (!TrustedJournal(fd)) return 0;
+  TParsed p = ParseJournal(fd);
   if (!p.Valid) {
     ::unlink(Path.c_str());  // committed, rolled back or never started
     return 0;
@@ -735,7 +744,7 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
     }
     f.Path = found + "/" + base;
   }
-  const Integer ranges = RestoreParsed(p);
+  const Integer ranges = RestoreParsed(p, fd);
   static const char zero[4] = {0, 0, 0, 0};
   WriteAll(fd, 0, zero, 4, Path);
   SyncFd(fd, Path);
