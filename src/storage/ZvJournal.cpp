@@ -362,7 +362,9 @@ Integer RestoreParsed(const TParsed& P, int JournalFd) {
       WriteAll(fd->second, it->Offset, bytes.data(), bytes.size(), P.Files.at(it->FileNo).Path);
       ++restored;
     }
-    for (const auto& [no, fd] : fds) {
+    for (auto it = fds.rbegin(); it != fds.rend(); ++it) {  // last first, as above
+      const Cardinal no = it->first;
+      const int fd = it->second;
       const TParsedFile& f = P.Files.at(no);
       struct stat st {};
       if (fstat(fd, &st) == 0 && st.st_size != f.OldLength && ftruncate(fd, f.OldLength) != 0)
@@ -468,10 +470,13 @@ class TJournal final : public IOSFileWriteObserver {
         WriteAll(it->File->Fd, it->Offset, bytes.data(), bytes.size(), it->File->Path);
         ++n;
       }
-      for (auto& f : FFiles) {
-        if (SizeOfFd(f->Fd) != f->OldLength && ::ftruncate(f->Fd, f->OldLength) != 0)
-          RaiseErrno(u"Resize failed '%s'", f->Path);
-        if (JournalSync) SyncFd(f->Fd, f->Path);
+      // Last first: a file closed and opened again under the guard has a later entry whose
+      // old length is the one it had in between.
+      for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it) {
+        TFileState& f = **it;
+        if (SizeOfFd(f.Fd) != f.OldLength && ::ftruncate(f.Fd, f.OldLength) != 0)
+          RaiseErrno(u"Resize failed '%s'", f.Path);
+        if (JournalSync) SyncFd(f.Fd, f.Path);
       }
       FMain->Invalidate();
       for (auto& j : FLinks) j.second->Remove();

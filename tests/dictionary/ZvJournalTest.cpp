@@ -242,6 +242,47 @@ TEST_F(JournalTest, WindowWritesResizesAndGrowthRollBack) {
   f.Close();
 }
 
+// A file closed and opened again under one guard, growing each time: a rollback in the process
+// and a recovery after a kill both bring back its first length and bytes.
+TEST_F(JournalTest, FileReopenedUnderOneGuardGetsItsFirstLengthBack) {
+  const std::string original(3000, 'o');
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed);
+    WriteFile("RE.BIN", original);
+    auto work = [&] {
+      for (int round = 0; round < 2; ++round) {
+        TOSFile f(&AlwaysWritable, Path("RE.BIN"), {ofRead, ofWrite, ofShareRead, ofShareWrite}, cfOpenExisting, {});
+        const std::string x(2000, char('a' + round));
+        f.WriteFrom(f.Length() - 1000, x.data(), Integer(x.size()));
+        f.Close();
+      }
+    };
+    if (!killed) {
+      try {
+        TzvWriteGuard g;
+        work();
+        EXPECT_EQ(ReadFile("RE.BIN").size(), 5000u);
+        throw std::runtime_error("stop");
+      } catch (const std::runtime_error&) {
+      }
+    } else {
+      ChildProcess child([&](ChildProcess& Self) {
+        TzvWriteGuard g;
+        work();
+        Self.Signal('w');
+        Self.WaitFor();
+        return 0;
+      });
+      ASSERT_EQ(child.Expect(), 'w');
+      child.Kill();
+      EXPECT_EQ(ReadFile("RE.BIN").size(), 5000u);
+      JournalRecoverFolder(UTF8ToString(FDir));
+    }
+    EXPECT_EQ(ReadFile("RE.BIN"), original);
+    EXPECT_TRUE(Journals().empty());
+  }
+}
+
 TEST_F(JournalTest, InjectedWriteFailuresLeaveTheTablesAsBefore) {
   MakeTwo();
   Integer fired = 0;
