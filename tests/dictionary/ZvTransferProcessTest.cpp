@@ -293,57 +293,60 @@ TEST_F(TransferProcess, RowHeldByAnotherProcessIsRefusedUntilItsTransactionEnds)
                         {"holder rolls back", RollsBack, kOpening},
                         {"holder is killed inside its transaction", IsKilled, kOpening}};
   Integer n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const std::string nameA = "HOLDA" + std::to_string(n);
-    const String pathA = Path(nameA + ".DAT");
-    const String pathB = Path("HOLDB" + std::to_string(n) + ".DAT");
-    ++n;
-    test::MakeTransferTable(pathA, 13, 4, kOpening);
-    test::MakeTransferTable(pathB, 13, 4, kOpening);
-    ChildProcess holder([&](ChildProcess& Self) {
+  for (Integer level : {9, 13}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      SCOPED_TRACE(level);
+      const std::string nameA = "HOLDA" + std::to_string(n);
+      const String pathA = Path(nameA + ".DAT");
+      const String pathB = Path("HOLDB" + std::to_string(n) + ".DAT");
+      ++n;
+      test::MakeTransferTable(pathA, level, 4, kOpening);
+      test::MakeTransferTable(pathB, level, 4, kOpening);
+      ChildProcess holder([&](ChildProcess& Self) {
+        TransferTables tables({pathA, pathB});
+        tables.Context().StartTrans();
+        tables.Change(0, 2, 7);
+        tables.Change(1, 1, -7);
+        Self.Signal('h');
+        if (Self.WaitFor() != 'e') return 2;
+        if (c.End == Commits) tables.Context().CommitTrans(fmNone);
+        else tables.Context().RollbackTrans();
+        Self.Signal('d');
+        return 0;
+      });
+      ASSERT_TRUE(holder.Started());
+      ASSERT_EQ(holder.Expect(), 'h');
+
       TransferTables tables({pathA, pathB});
-      tables.Context().StartTrans();
-      tables.Change(0, 2, 7);
-      tables.Change(1, 1, -7);
-      Self.Signal('h');
-      if (Self.WaitFor() != 'e') return 2;
-      if (c.End == Commits) tables.Context().CommitTrans(fmNone);
-      else tables.Context().RollbackTrans();
-      Self.Signal('d');
-      return 0;
-    });
-    ASSERT_TRUE(holder.Started());
-    ASSERT_EQ(holder.Expect(), 'h');
+      TzvContext& ctx = tables.Context();
+      ctx.StartTrans();
+      EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 2, 1); }), nameA + " locked by another user");
+      ctx.RollbackTrans();
+      ctx.StartTrans();
+      EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 3, 1); }), "");
+      ctx.RollbackTrans();
 
-    TransferTables tables({pathA, pathB});
-    TzvContext& ctx = tables.Context();
-    ctx.StartTrans();
-    EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 2, 1); }), nameA + " locked by another user");
-    ctx.RollbackTrans();
-    ctx.StartTrans();
-    EXPECT_EQ(test::ErrorOf([&] { tables.Change(0, 3, 1); }), "");
-    ctx.RollbackTrans();
+      if (c.End == IsKilled) {
+        holder.Kill();  // by its process id; the system drops its locks with it
+      } else {
+        holder.Send('e');
+        ASSERT_EQ(holder.Expect(), 'd');
+        EXPECT_EQ(holder.Wait(), 0);
+      }
+      EXPECT_EQ(ReadTransferRows(pathA, 4)[2].Balance, c.Expected);
+      EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected);
 
-    if (c.End == IsKilled) {
-      holder.Kill();  // by its process id; the system drops its locks with it
-    } else {
-      holder.Send('e');
-      ASSERT_EQ(holder.Expect(), 'd');
-      EXPECT_EQ(holder.Wait(), 0);
+      ctx.StartTrans();
+      tables.Change(0, 2, 1);
+      tables.Change(1, 1, -1);
+      ctx.CommitTrans(fmNone);
+      const std::vector<TransferRow> rows = ReadTransferRows(pathA, 4);
+      EXPECT_EQ(rows[2].Balance, c.Expected + 1);
+      EXPECT_EQ(rows[2].Count, c.End == Commits ? 2 : 1);
+      EXPECT_EQ(rows[3].Balance, kOpening);  // the rolled-back change of the neighbour left nothing
+      EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected - 1);
     }
-    EXPECT_EQ(ReadTransferRows(pathA, 4)[2].Balance, c.Expected);
-    EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected);
-
-    ctx.StartTrans();
-    tables.Change(0, 2, 1);
-    tables.Change(1, 1, -1);
-    ctx.CommitTrans(fmNone);
-    const std::vector<TransferRow> rows = ReadTransferRows(pathA, 4);
-    EXPECT_EQ(rows[2].Balance, c.Expected + 1);
-    EXPECT_EQ(rows[2].Count, c.End == Commits ? 2 : 1);
-    EXPECT_EQ(rows[3].Balance, kOpening);  // the rolled-back change of the neighbour left nothing
-    EXPECT_EQ(ReadTransferRows(pathB, 4)[1].Balance, 2 * kOpening - c.Expected - 1);
   }
 }
 
