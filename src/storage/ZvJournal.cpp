@@ -170,9 +170,12 @@ struct TJournalFile {
   void Create(const std::string& Folder) {
     static thread_local std::mt19937_64 rng(std::random_device{}() ^ uint64_t(getpid()));
     const Cardinal pid = Cardinal(getpid());
+    // The journal is made and locked under a name the recovery scan does not look at, and
+    // only then given its journal name: a scan of another process must never find it
+    // unlocked, take it for a dead writer's and remove it.
     for (int attempt = 0;; ++attempt) {
       char name[40];
-      std::snprintf(name, sizeof name, "JRN%08X-%08X.JNL", pid, gCounter.fetch_add(1) + 1);
+      std::snprintf(name, sizeof name, "JRN%08X-%08X.NEW", pid, gCounter.fetch_add(1) + 1);
       Path = Folder + "/" + name;
       Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (Fd >= 0) break;
@@ -184,6 +187,21 @@ struct TJournalFile {
       Fd = -1;
       ::unlink(Path.c_str());
       RaiseErrno(u"Cannot lock journal '%s'", Path);
+    }
+    for (int attempt = 0;; ++attempt) {
+      char name[40];
+      std::snprintf(name, sizeof name, "JRN%08X-%08X.JNL", pid, gCounter.fetch_add(1) + 1);
+      const std::string final = Folder + "/" + name;
+      if (::renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) {
+        Path = final;
+        break;
+      }
+      if (errno != EEXIST || attempt > 1000) {
+        const int err = errno;
+        Remove();
+        errno = err;
+        RaiseErrno(u"Cannot create journal '%s'", final);
+      }
     }
     Salt = rng();
     std::string h(kMagic, 4);
