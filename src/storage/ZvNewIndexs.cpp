@@ -29,7 +29,9 @@ void MirrorIndexDefs(const TzvIndexDefs& From, TzvIndexDefs& To, IzvIndexCursor*
       options.Exclude(ixDescending);
       desc = ix->FFields;
     }
-    new TzvMemIndexDef(&To, ix->FName, ix->FFields, desc, options, ix->FIndexDesc.FExOptions, ix->FZvOptions, Cursor);
+    // An index over a dataset's private fields needs that dataset to make its keys.
+    IzvIndexCursor* owner = ix->FCursor ? ix->FCursor : Cursor;
+    new TzvMemIndexDef(&To, ix->FName, ix->FFields, desc, options, ix->FIndexDesc.FExOptions, ix->FZvOptions, owner);
   }
 }
 

@@ -19,6 +19,7 @@
 // through the narrow interfaces below; a table opened without them uses the defaults.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -259,7 +260,8 @@ class TzvShared : public IzvFieldDefsOwner {
   std::unique_ptr<TzvIndexDefs> CreateMemIndexs();
   // The tree of index Index: its stored index definition owns it.
   TzvTree* GetTree(Integer Index) const;
-  Integer TreeCount() const { return FIndexDefs ? FIndexDefs->GetCount() : 0; }
+  // The stored indexes come first in the index list; memory indexes follow them.
+  Integer TreeCount() const { return FIndexDefs ? std::min(FNumIndexs, FIndexDefs->GetCount()) : 0; }
 
   // I/O event log entry for this table.
   void LogIO(TzvDiskIO DiskIO, TzvEventOp Op, Integer Param, bool Locked);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -430,6 +431,49 @@ TEST_F(CursorTransTest, ADuplicateMadeByAChangeIsRefusedByTheCommit) {
   EXPECT_NE(ErrorOf([&] { Ctx().CommitTrans(); }), "");
   Ctx().RollbackTrans();
   EXPECT_EQ(Files(), before);
+}
+
+}  // namespace
+}  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// The codes of the table walked through an index, from the first entry on.
+std::vector<std::string> WalkCodes(TzvCursor& C, const std::function<std::string(const std::vector<Byte>&)>& CodeOf) {
+  std::vector<std::string> out;
+  std::vector<Byte> b(C.FBuffer.size(), 0);
+  C.MoveToBOF();
+  while (C.TraverseGetRecord(gmNext, {}, b.data()) == zvOK) out.push_back(CodeOf(b));
+  return out;
+}
+
+// A table with a memory index of one of its cursors: a transaction over it rolls back and
+// commits like any other, and the memory index ends up with the committed records.
+TEST_F(CursorTransTest, AMemoryIndexOfTheTableRidesThroughRollbackAndCommit) {
+  Add("B1", "bee");
+  Add("A1", "ant");
+  ASSERT_TRUE(FCursor->AddIndex(u"CodeDown", u"Code", u"Code", {}, {}));
+  auto codeOf = [this](const std::vector<Byte>& B) { return Str(B, u"Code"); };
+  auto walker = std::make_unique<TzvCursor>(FShared.get());
+  walker->InitCursor();
+  walker->SwitchToIndex(u"CodeDown");
+  ASSERT_EQ(WalkCodes(*walker, codeOf), (std::vector<std::string>{"B1", "A1"}));
+
+  Ctx().StartTrans();
+  Add("C1", "cat");
+  auto b = Edit(1);
+  std::memcpy(b.data() + Def(u"Name")->FOffset, "bug", 3);
+  Post(b);
+  Ctx().RollbackTrans();
+  EXPECT_EQ(WalkCodes(*walker, codeOf), (std::vector<std::string>{"B1", "A1"}));
+
+  Ctx().StartTrans();
+  Add("C1", "cat");
+  Delete(2);
+  Ctx().CommitTrans();
+  EXPECT_EQ(WalkCodes(*walker, codeOf), (std::vector<std::string>{"C1", "B1"}));
+  EXPECT_EQ(std::get<0>(ReadStored().at("C1")), 2);  // took the slot of the deleted record
 }
 
 }  // namespace

@@ -700,3 +700,33 @@ TEST_F(MemIndexTest, TheFillIsNotInterruptedByAWaitingEscape) {
 }
 }  // namespace
 }  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// A transaction's key sets mirror an index over a dataset's private field too: they make
+// its keys through the dataset that owns the index.
+TEST_F(MemIndexTransTest, KeySetsMirrorAnIndexOverAPrivateField) {
+  AddStock();
+  RankTable owner(*FShared);
+  auto c = std::make_unique<TzvCursor>(FShared.get());
+  c->FOwner = &owner;
+  c->FCalcBufSize = 4;
+  c->InitCursor();
+  ASSERT_TRUE(c->AddIndex(u"ByRank", u"Rank", u"", {}, {}));
+  TzvContext& ctx = *FDb->Context();
+  ctx.StartTrans();
+  TzvShareContext* share = TzvShareContext::Create(FShared.get(), &ctx);
+  ASSERT_NE(share, nullptr);
+  TzvIndexDef* mirror = share->FAddNewDefs->GetItem(FShared->FIndexDefs->GetCount() - 1);
+  EXPECT_EQ(mirror->FName, u"ByRank");
+  auto rec = Record(*FShared, u"Z", u"Zest", 0, 25);  // rank 75
+  std::vector<Byte> keys(static_cast<size_t>(share->FAddNewDefs->FKeyBufSize));
+  const Integer calcs = owner.FCalcs;
+  MakeKeys(*share->FAddNewDefs, rec.data(), keys.data(), nullptr);
+  EXPECT_GT(owner.FCalcs, calcs);
+  ctx.RollbackTrans();
+}
+
+}  // namespace
+}  // namespace ledgora::test
