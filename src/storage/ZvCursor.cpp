@@ -717,13 +717,10 @@ Integer TzvCursor::GetRecordBad() {
 void TzvCursor::TransKeySets(TzvIndexDef*& Added, TzvIndexDef*& Deleted) {
   Added = Deleted = nullptr;
   TzvShareContext* ctx = InContext(false, true);
-  // memory indexes (the cursor's own) and indexes made after the context have no key sets
-  if (ctx == nullptr || FActiveIndex == nullptr || FActiveIndex->FMemory || !ctx->FAddNewDefs || !ctx->FDelOldDefs)
-    return;
-  const Integer n = FActiveIndex->FIndexNo;
-  if (n < 0 || n >= ctx->FAddNewDefs->GetCount() || n >= ctx->FDelOldDefs->GetCount()) return;
-  Added = ctx->FAddNewDefs->GetItem(n);
-  Deleted = ctx->FDelOldDefs->GetItem(n);
+  if (ctx == nullptr) return;
+  Added = ctx->AddedKeys(FActiveIndex);
+  Deleted = ctx->DeletedKeys(FActiveIndex);
+  if (!Added || !Deleted) Added = Deleted = nullptr;
 }
 
 TzvShareContext* TzvCursor::InContext(bool Capture, bool Commit) {

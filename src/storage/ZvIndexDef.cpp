@@ -77,7 +77,11 @@ void TzvIndexDefs::Remove(TzvIndexDef* Def) {
   const auto it = std::find(FItems.begin(), FItems.end(), Def);
   if (it == FItems.end()) return;
   const Integer width = Def->FIndexDesc.FKeySize + 1;
-  for (auto later = it + 1; later != FItems.end(); ++later) static_cast<TzvIndexDef*>(*later)->FOffset -= width;
+  for (auto later = it + 1; later != FItems.end(); ++later) {
+    auto* d = static_cast<TzvIndexDef*>(*later);
+    d->FOffset -= width;
+    --d->FIndexNo;
+  }
   FItems.erase(it);
   FKeyBufSize -= width;
 }

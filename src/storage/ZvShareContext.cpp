@@ -159,15 +159,21 @@ void TzvShareContext::TransferRecords(IzvCursor* Src, IzvCursor* Dst) {
 
 Integer TzvShareContext::CurrentSection() const { return FContext->GetSection(); }
 
-TzvIndexDef* TzvShareContext::AddedKeys(const TzvIndexDef* Index) {
-  if (!Index || Index->FMemory || !FAddNewDefs || Index->FIndexNo >= FAddNewDefs->GetCount()) return nullptr;
-  return FAddNewDefs->GetItem(Index->FIndexNo);
+namespace {
+
+// The key set of the table's index Index: the mirror at the same place, when it is that
+// index's (a memory index made and dropped meanwhile may have moved the others).
+TzvIndexDef* KeySetOf(const TzvIndexDefs* Set, const TzvIndexDef* Index) {
+  if (!Index || !Set || Index->FIndexNo < 0 || Index->FIndexNo >= Set->GetCount()) return nullptr;
+  TzvIndexDef* mirror = Set->GetItem(Index->FIndexNo);
+  return SameText(mirror->FName, Index->FName) ? mirror : nullptr;
 }
 
-TzvIndexDef* TzvShareContext::DeletedKeys(const TzvIndexDef* Index) {
-  if (!Index || Index->FMemory || !FDelOldDefs || Index->FIndexNo >= FDelOldDefs->GetCount()) return nullptr;
-  return FDelOldDefs->GetItem(Index->FIndexNo);
-}
+}  // namespace
+
+TzvIndexDef* TzvShareContext::AddedKeys(const TzvIndexDef* Index) { return KeySetOf(FAddNewDefs.get(), Index); }
+
+TzvIndexDef* TzvShareContext::DeletedKeys(const TzvIndexDef* Index) { return KeySetOf(FDelOldDefs.get(), Index); }
 
 void TzvShareContext::Release(IzvCursor* Cursor) {
   FRecMap.Release(Cursor);

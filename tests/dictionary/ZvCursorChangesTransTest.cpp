@@ -471,6 +471,12 @@ TEST_F(CursorTransTest, AMemoryIndexOfTheTableRidesThroughRollbackAndCommit) {
   Ctx().StartTrans();
   Add("C1", "cat");
   Delete(2);
+  // inside the transaction its own cursor sees the change through the memory index too;
+  // the other cursor, outside it, does not yet
+  FCursor->SwitchToIndex(u"CodeDown");
+  EXPECT_EQ(WalkCodes(*FCursor, codeOf), (std::vector<std::string>{"C1", "B1"}));
+  EXPECT_EQ(WalkCodes(*walker, codeOf), (std::vector<std::string>{"B1", "A1"}));
+  FCursor->SwitchToIndex(String());
   Ctx().CommitTrans();
   EXPECT_EQ(WalkCodes(*walker, codeOf), (std::vector<std::string>{"C1", "B1"}));
   EXPECT_EQ(std::get<0>(ReadStored().at("C1")), 2);  // took the slot of the deleted record
