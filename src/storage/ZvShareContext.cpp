@@ -175,6 +175,19 @@ TzvIndexDef* TzvShareContext::AddedKeys(const TzvIndexDef* Index) { return KeySe
 
 TzvIndexDef* TzvShareContext::DeletedKeys(const TzvIndexDef* Index) { return KeySetOf(FDelOldDefs.get(), Index); }
 
+void TzvShareContext::IndexOwnerChanged(const TzvIndexDef* Def, IzvIndexCursor* NewOwner) {
+  for (TzvIndexDefs* set : {FAddNewDefs.get(), FDelOldDefs.get()}) {
+    if (!set) continue;
+    const Integer i = set->IndexOf(Def->FName);
+    if (i < 0) continue;
+    TzvIndexDef* mirror = set->GetItem(i);
+    if (NewOwner)
+      mirror->FCursor = NewOwner;
+    else
+      delete mirror;  // leaves its list, so the sets stay in step with the table's indexes
+  }
+}
+
 void TzvShareContext::Release(IzvCursor* Cursor) {
   FRecMap.Release(Cursor);
   FShared->FLockMap->Release(Cursor);

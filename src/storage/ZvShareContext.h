@@ -49,6 +49,7 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
   bool RecCaptured(Integer RecNo) override;
   std::vector<Integer>& DeletedNodes() override { return FDelNodeList; }
   void TransferRecords(IzvCursor* Src, IzvCursor* Dst) override;
+  void IndexOwnerChanged(const TzvIndexDef* Def, IzvIndexCursor* NewOwner) override;
   // IzvRecMapContext
   Integer CurrentSection() const override;
   // IzvCursorKeySets

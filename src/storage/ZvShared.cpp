@@ -142,8 +142,10 @@ void TzvShared::Release(IzvCursor* Cursor) {
             heir = c;
             break;
           }
+        IzvIndexCursor* next = heir ? heir->IndexCursor() : nullptr;
+        if (FShareCtx) FShareCtx->IndexOwnerChanged(def, next);
         if (heir)
-          def->FCursor = heir->IndexCursor();
+          def->FCursor = next;
         else
           delete def;
       }

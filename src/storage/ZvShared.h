@@ -82,6 +82,9 @@ class IzvShareContext {
   virtual std::vector<Integer>& DeletedNodes() = 0;
   // Gives the captured records whose current or last cursor is Src to Dst.
   virtual void TransferRecords(IzvCursor* /*Src*/, IzvCursor* /*Dst*/) {}
+  // A cursor's private index of the table passes to another cursor (NewOwner), or goes with
+  // its cursor (nil): the transaction's key sets of that index follow.
+  virtual void IndexOwnerChanged(const TzvIndexDef* /*Def*/, IzvIndexCursor* /*NewOwner*/) {}
 };
 
 // What the engine reads of a cursor of the table.

@@ -484,3 +484,29 @@ TEST_F(CursorTransTest, AMemoryIndexOfTheTableRidesThroughRollbackAndCommit) {
 
 }  // namespace
 }  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// A cursor closed inside a transaction takes its memory index along, and the transaction's
+// key sets of that index with it: the sets stay in step with the table's indexes and the
+// commit goes through.
+TEST_F(CursorTransTest, AMemoryIndexClosedWithItsCursorLeavesTheKeySets) {
+  Add("A1", "ant");
+  auto other = std::make_unique<TzvCursor>(FShared.get());
+  other->InitCursor();
+  ASSERT_TRUE(other->AddIndex(u"Tmp", u"Name", u"", {}, {}));
+  Ctx().StartTrans();
+  Add("B1", "bee");
+  ASSERT_EQ(Share()->FAddNewDefs->GetCount(), FShared->FIndexDefs->GetCount());
+  other.reset();
+  EXPECT_EQ(FShared->FIndexDefs->IndexOf(u"Tmp"), -1);
+  EXPECT_EQ(Share()->FAddNewDefs->GetCount(), FShared->FIndexDefs->GetCount());
+  EXPECT_EQ(Share()->FDelOldDefs->GetCount(), FShared->FIndexDefs->GetCount());
+  Add("C1", "cat");
+  Ctx().CommitTrans();
+  EXPECT_EQ(ReadStored().size(), 3u);
+}
+
+}  // namespace
+}  // namespace ledgora::test
