@@ -269,10 +269,7 @@ TEST_F(TransferProcess, EightProcessesMovingAmountsKeepTheBooksBalanced) {
 // Opening a table looks for journals that dead processes left behind; doing so while other
 // processes are in the middle of their commits must neither disturb those commits nor roll
 // back anything of a live process.
-// Disabled while it fails: a process whose open scans the folder can take and remove the
-// journal another process has just created and not yet locked, and that commit then fails
-// with "Cannot lock journal".
-TEST_F(TransferProcess, DISABLED_ProcessesOpeningTheTablesWhileOthersCommitKeepTheBooksBalanced) {
+TEST_F(TransferProcess, ProcessesOpeningTheTablesWhileOthersCommitKeepTheBooksBalanced) {
   RecordProperty("seed", std::to_string(kSeed));
   RunTransfers(*this, MoverPlan{150, 5, 13});
 }
