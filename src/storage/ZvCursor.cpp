@@ -146,7 +146,7 @@ void TzvCursor::SwitchToTree(TzvIndexDef* Index) {
   FTraverse = Index ? zvKey : zvRecNo;
   FKeySize = Index ? Index->FIndexDesc.FKeySize : 0;
   FBookmarkSize = FKeySize + 8;
-  FRange = TzvRange();
+  ResetRange();
   FPosition.Key.clear();
   CacheFlush();
 }

@@ -151,6 +151,11 @@ TEST_F(CursorRangesTest, APrefixIsOneWholeValueOfTheFirstKeyField) {
   EXPECT_EQ(Walk(*c, gmNext), Keys{"AB"});
   c->ResetRange();
   EXPECT_EQ(c->FRange.StartKey, "AB  ");
+  // choosing the index again keeps the prefix as the range
+  c->SwitchToIndex(u"K");
+  EXPECT_EQ(c->FRange.StartKey, "AB  ");
+  c->MoveToBOF();
+  EXPECT_EQ(Walk(*c, gmNext), Keys{"AB"});
   c->SetPrefix(String());
   EXPECT_EQ(Walk(*c, gmNext).size(), 7u);
 
