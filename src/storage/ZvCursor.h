@@ -361,6 +361,7 @@ class TzvCursor : public IzvCursor {
     bool HasCalcFields() const override;
     bool CalculatingFields() const override;
     void CalculateFields(Byte* Buffer) override;
+    void ReIndexRecord(TzvIndexDef* Index, Integer RecNo) override;
 
    private:
     TzvCursor* FCursor;

@@ -100,6 +100,12 @@ void TzvCursor::TzvIndexLink::CalculateFields(Byte* Buffer) {
   if (FCursor->FOwner) FCursor->FOwner->CalculateFields(Buffer);
 }
 
+void TzvCursor::TzvIndexLink::ReIndexRecord(TzvIndexDef* Index, Integer RecNo) {
+  if (!FCursor->FOwner) return;
+  FCursor->MoveToRecNo(RecNo, FCursor->FBuffer.data());
+  FCursor->FOwner->OnReindex(Index);
+}
+
 // ---- creating and filling -------------------------------------------------------------------
 
 namespace {

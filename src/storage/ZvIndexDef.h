@@ -22,6 +22,8 @@ namespace ledgora {
 constexpr Integer kzvAnyRecNo = static_cast<Integer>(0x80000000);
 
 // What an index asks of the cursor whose private fields its key may use.
+class TzvIndexDef;
+
 class IzvIndexCursor {
  public:
   virtual ~IzvIndexCursor() = default;
@@ -31,6 +33,9 @@ class IzvIndexCursor {
   virtual bool HasCalcFields() const = 0;
   virtual bool CalculatingFields() const = 0;
   virtual void CalculateFields(Byte* Buffer) = 0;
+  // The bulk build of the trees met RecNo's key again in the unique index Index: the cursor
+  // stands on that record and its dataset hears of it.
+  virtual void ReIndexRecord(TzvIndexDef* Index, Integer RecNo) { (void)Index; (void)RecNo; }
 };
 
 class TzvIndexDef;

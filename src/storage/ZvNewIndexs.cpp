@@ -123,7 +123,12 @@ void TzvNewIndexs::Write(TProgressEvent OnProgress) {
     }
     if (FOnProgress) FOnProgress(nullptr, true);
   }
-  FShared->CreateBTree(keys);
+  // A repeated key of a unique index is shown to the loading cursor's dataset.
+  TzvShared::TzvBuildEvents events;
+  events.ReIndex = [this](Integer IndexNo, Integer RecNo) {
+    if (FCursor) FCursor->ReIndexRecord(FShared->FIndexDefs->GetItem(IndexNo), RecNo);
+  };
+  FShared->CreateBTree(keys, &events);
   FShared->FNonIndexed = false;
   FShared->DataEvent(nullptr, zvIndexesUpdated, 0, nullptr);
   FShared->DataEvent(nullptr, zvTableUpdated, 0, nullptr);

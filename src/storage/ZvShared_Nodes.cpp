@@ -359,7 +359,9 @@ void TzvShared::CreateBTree(std::vector<std::vector<TKeyEntry>>& Keys, const Tzv
         return d->CompareKey(reinterpret_cast<const Byte*>(a.Key.data()), reinterpret_cast<const Byte*>(b.Key.data()),
                              a.RecNo, b.RecNo) < 0;
       });
-      if (!d->FZvOptions.Contains(zixExcludeNull) && !d->FZvOptions.Contains(zixConditional))
+      // every record has a key, unless the index leaves nulls or conditions out or is not kept
+      if (!d->FZvOptions.Contains(zixExcludeNull) && !d->FZvOptions.Contains(zixConditional) &&
+          !d->FIndexDesc.FOptions.Contains(ixNonMaintained))
         Assert(static_cast<Integer>(keys.size()) == FDataHead.NumRecs);
       std::vector<TzvTree::TEntry> entries;
       entries.reserve(keys.size());

@@ -1063,3 +1063,23 @@ TEST_F(RebuildTest, ReorderSortsTablesOfRandomShapes) {
 
 }  // namespace
 }  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// A rebuild that meets a key twice in a unique index shows each repeat to the dataset, with
+// its cursor standing on the repeated record; the build goes on.
+TEST_F(RebuildTest, RepeatedKeysOfAUniqueIndexReachTheDataset) {
+  MakeAndOpen();
+  for (Integer i = 1; i <= 3; ++i) Add("C" + std::to_string(i), i);
+  auto twin = Rec("C1", 3);
+  S().WriteRec({}, 3, twin.data(), nullptr, -1);
+  FTable.FCursor = FCursor.get();
+  FCursor->Rebuild(nullptr, false);
+  ASSERT_EQ(FTable.FReindexed.size(), 1u);
+  EXPECT_EQ(FTable.FReindexed[0].first, u"Code");
+  EXPECT_EQ(FTable.FReindexed[0].second, 3);
+}
+
+}  // namespace
+}  // namespace ledgora::test

@@ -119,6 +119,7 @@ class TestTable : public IzvCursorOwner {
   void CacheEvent(TzvDataEvent Event, Integer RecNo, const Byte*) override {
     FCacheEvents.push_back({Event, RecNo, TzvDataEvents{}});
   }
+  void OnReindex(TzvIndexDef* Index) override { FReindexed.push_back({Index ? Index->FName : String(), FCursor ? FCursor->GetRecNo() : 0}); }
   void CommitPost() override { ++FCommitPosts; FState = dsBrowse; }
   void RollbackPost() override { ++FRollbackPosts; FState = dsBrowse; }
   void Cancel() override { ++FCancels; FState = dsBrowse; }
@@ -170,6 +171,7 @@ class TestTable : public IzvCursorOwner {
   const TzvCursor* FCacheCursor = nullptr;
   std::vector<Event> FCacheEvents;
   std::vector<Event> FEvents;
+  std::vector<std::pair<String, Integer>> FReindexed;  // index and the cursor's record at each call
   Integer FCommitPosts = 0, FRollbackPosts = 0, FCancels = 0;
 };
 
