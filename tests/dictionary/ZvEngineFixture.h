@@ -27,6 +27,28 @@ struct SharedDeleter {
 };
 using SharedPtr = std::unique_ptr<TzvShared, SharedDeleter>;
 
+// Lock refusals come back at once while it lives: one try, short waits, a short retry
+// budget; a test's own back-off does any waiting. The settings return when it goes.
+class QuickLockRefusals {
+ public:
+  QuickLockRefusals() : FRetry(LockRetryCount), FWait(LockRetryWait), FTimeout(RetryTimeout) {
+    LockRetryCount = 1;
+    LockRetryWait = 5;
+    RetryTimeout = 300;
+  }
+  ~QuickLockRefusals() {
+    LockRetryCount = FRetry;
+    LockRetryWait = FWait;
+    RetryTimeout = FTimeout;
+  }
+  QuickLockRefusals(const QuickLockRefusals&) = delete;
+  QuickLockRefusals& operator=(const QuickLockRefusals&) = delete;
+
+ private:
+  Integer FRetry, FWait;
+  Cardinal FTimeout;
+};
+
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -13,28 +13,20 @@ namespace {
 
 using test::ChildProcess;
 using test::EngineFixture;
+using test::QuickLockRefusals;
 using test::ErrorOf;
 
 class SharedProcess : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    FRetry = LockRetryCount;
-    FWait = LockRetryWait;
-    FTimeout = RetryTimeout;
-    // refusals come back quickly: one try, short waits, a short retry budget
-    LockRetryCount = 1;
-    LockRetryWait = 5;
-    RetryTimeout = 300;
+    FQuick = std::make_unique<QuickLockRefusals>();
   }
   void TearDown() override {
-    LockRetryCount = FRetry;
-    LockRetryWait = FWait;
-    RetryTimeout = FTimeout;
+    FQuick.reset();
     EngineFixture::TearDown();
   }
-  Integer FRetry = 0, FWait = 0;
-  Cardinal FTimeout = 0;
+  std::unique_ptr<QuickLockRefusals> FQuick;
 
   // Record i carries code "R<i>", name "Name <i>" and count i: a torn read would not agree.
   static std::vector<Byte> RecordOf(TzvShared& S, Integer I) {

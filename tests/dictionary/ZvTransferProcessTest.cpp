@@ -29,6 +29,7 @@ namespace {
 
 using test::ChildProcess;
 using test::EngineFixture;
+using test::QuickLockRefusals;
 using test::ReadTransferRows;
 using test::TransferRow;
 using test::TransferTables;
@@ -57,22 +58,14 @@ class TransferProcess : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     InitCommitPhases();
-    FRetry = LockRetryCount;
-    FWait = LockRetryWait;
-    FTimeout = RetryTimeout;
     // a refused lock comes back at once: the test's own back-off does the waiting
-    LockRetryCount = 1;
-    LockRetryWait = 5;
-    RetryTimeout = 300;
+    FQuick = std::make_unique<QuickLockRefusals>();
   }
   void TearDown() override {
-    LockRetryCount = FRetry;
-    LockRetryWait = FWait;
-    RetryTimeout = FTimeout;
+    FQuick.reset();
     EngineFixture::TearDown();
   }
-  Integer FRetry = 0, FWait = 0;
-  Cardinal FTimeout = 0;
+  std::unique_ptr<QuickLockRefusals> FQuick;
 };
 
 // What one child did, written to its report file: the net change it committed to each row,
