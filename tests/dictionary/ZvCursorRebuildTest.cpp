@@ -149,6 +149,18 @@ class RebuildTest : public EngineFixture {
     auto b = Rec(Code, ID);
     return AddRecord(S(), b);
   }
+  // Adds Prefix + the numbers 0 .. Count - 1 (Digits wide) in an order shuffled by Rng; with
+  // Numbered each record's ID is its number + 1, else 0.
+  void AddShuffled(const char* Prefix, int Digits, Integer Count, std::mt19937& Rng, bool Numbered) {
+    std::vector<Integer> codes(static_cast<size_t>(Count));
+    for (Integer i = 0; i < Count; ++i) codes[static_cast<size_t>(i)] = i;
+    std::shuffle(codes.begin(), codes.end(), Rng);
+    char name[16];
+    for (Integer c : codes) {
+      std::snprintf(name, sizeof name, "%s%0*d", Prefix, Digits, static_cast<int>(c));
+      Add(name, Numbered ? c + 1 : 0);
+    }
+  }
   std::string CodeOf(const Byte* Buf) {
     TzvField f;
     f.Using(const_cast<Byte*>(Buf));
@@ -516,14 +528,7 @@ TEST_F(RebuildTest, ReorderMovesLongCyclesThroughASmallWindow) {
   const unsigned seed = 20261217;
   std::printf("seed %u\n", seed);
   std::mt19937 rng(seed);
-  std::vector<Integer> codes(60);
-  for (Integer i = 0; i < 60; ++i) codes[i] = i;
-  std::shuffle(codes.begin(), codes.end(), rng);
-  char name[8];
-  for (Integer c : codes) {
-    std::snprintf(name, sizeof name, "R%03d", static_cast<int>(c));
-    Add(name, c + 1);
-  }
+  AddShuffled("R", 3, 60, rng, true);
   for (Integer slot : {7, 19, 33}) DeleteRecord(S(), slot);
   const std::map<Integer, std::string> before = LiveSlots();
   Integer progress = 0;
@@ -903,14 +908,7 @@ TEST_F(RebuildTest, AFailureAtAnyStepLosesNoRecordAndARebuildAfterwardsFinishesT
     const unsigned seed = 424242;
     std::printf("seed %u\n", seed);
     std::mt19937 rng(seed);
-    std::vector<Integer> order(24);
-    for (Integer i = 0; i < 24; ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), rng);
-    char name[8];
-    for (Integer c : order) {
-      std::snprintf(name, sizeof name, "F%02d", static_cast<int>(c));
-      Add(name, 0);
-    }
+    AddShuffled("F", 2, 24, rng, false);
     for (Integer slot : {3, 11, 24}) DeleteRecord(S(), slot);
     SpoilSlot(8);
     // every record that can be read, wherever it stands in the file
@@ -1032,14 +1030,7 @@ TEST_F(RebuildTest, ReorderSortsTablesOfRandomShapes) {
     SCOPED_TRACE("round " + std::to_string(round));
     MakeAndOpen({true, true, 2000});  // eight slots to the window
     const Integer count = 1 + static_cast<Integer>(rng() % 40);
-    std::vector<Integer> codes(count);
-    for (Integer i = 0; i < count; ++i) codes[i] = i;
-    std::shuffle(codes.begin(), codes.end(), rng);
-    char name[8];
-    for (Integer c : codes) {
-      std::snprintf(name, sizeof name, "S%02d", static_cast<int>(c));
-      Add(name, c + 1);
-    }
+    AddShuffled("S", 2, count, rng, true);
     for (Integer slot = 1; slot <= count; ++slot) {
       const unsigned roll = rng() % 8;
       if (roll == 0) DeleteRecord(S(), slot);
