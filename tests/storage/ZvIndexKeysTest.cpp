@@ -10,6 +10,7 @@
 #include <set>
 
 #include "DBTypes.h"
+#include "KeyTable.h"
 #include "Strings.h"
 #include "ZvField.h"
 #include "ZvMemIndex.h"
@@ -27,30 +28,7 @@ std::string ErrorOf(const std::function<void()>& Fn) {
   return "no error";
 }
 
-struct TKeyTable {
-  TKeyTable() : FIndexes(&FFields, 13) {}
-  TzvFieldDef* Add(const String& Name, TzvFieldType Type, SmallInt Size = 0) {
-    return new TzvFieldDef(&FFields, Name, Name, Type, String(), Size, 0, 0, zvData, {}, {}, String(), "");
-  }
-  std::vector<Byte> NewRecord() {
-    if (!FLaidOut) FFields.CalcOffsets(0), FLaidOut = true;
-    std::vector<Byte> rec(FFields.FDefSize, 0);
-    for (Integer i = 0; i < FFields.Count(); ++i) FFields.GetItem(i)->Clear(rec.data());
-    return rec;
-  }
-  TzvField& F(std::vector<Byte>& Rec, const String& Name) {
-    return FField.Using(Rec.data()).Using(FFields.FieldByName(Name));
-  }
-  std::vector<Byte> Keys(const std::vector<Byte>& Rec) {
-    std::vector<Byte> buf(FIndexes.FKeyBufSize, 0xCC);
-    MakeKeys(FIndexes, Rec.data(), buf.data(), nullptr);
-    return buf;
-  }
-  TzvFieldDefs FFields;
-  TzvIndexDefs FIndexes;
-  TzvField FField;
-  bool FLaidOut = false;
-};
+using test::TKeyTable;
 
 // A stand-in for a stored index with unique keys: it refuses a key it holds (whatever the
 // record), can be told to raise, and logs its locks into a journal shared by all indexes.

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "DBTypes.h"
+#include "KeyTable.h"
 #include "Strings.h"
 #include "ZvField.h"
 #include "ZvUtils.h"
@@ -24,25 +25,7 @@ std::string ErrorOf(const std::function<void()>& Fn) {
   return "no error";
 }
 
-struct TMemTable {
-  TMemTable() : FIndexes(&FFields, 13) {}
-  TzvFieldDef* Add(const String& Name, TzvFieldType Type, SmallInt Size = 0) {
-    return new TzvFieldDef(&FFields, Name, Name, Type, String(), Size, 0, 0, zvData, {}, {}, String(), "");
-  }
-  std::vector<Byte> NewRecord() {
-    if (!FLaidOut) FFields.CalcOffsets(0), FLaidOut = true;
-    std::vector<Byte> rec(FFields.FDefSize, 0);
-    for (Integer i = 0; i < FFields.Count(); ++i) FFields.GetItem(i)->Clear(rec.data());
-    return rec;
-  }
-  TzvField& F(std::vector<Byte>& Rec, const String& Name) {
-    return FField.Using(Rec.data()).Using(FFields.FieldByName(Name));
-  }
-  TzvFieldDefs FFields;
-  TzvIndexDefs FIndexes;
-  TzvField FField;
-  bool FLaidOut = false;
-};
+using TMemTable = test::TKeyTable;
 
 const Byte* B(const std::string& S) { return reinterpret_cast<const Byte*>(S.data()); }
 
