@@ -438,27 +438,47 @@ TzvGetResult TzvCursor::TraverseGetRecord(TGetMode GetMode, TzvGetOpts GetOpts, 
   return r;
 }
 
-bool TzvCursor::NextKey(TKeyString& Key, Integer& RecNo) {
+namespace {
+
+using TIndexStep = bool (TzvIndexDef::*)(TKeyString&, Integer&, const TzvRange&);
+using TIndexFind = bool (TzvIndexDef::*)(TKeyString&, Integer&, bool, const TzvRange&);
+
+}  // namespace
+
+// The disk index's candidate (Key, RecNo) from Found on, stepped past the entries the open
+// transaction deleted (Step moves in the search's direction); with Exact a deleted candidate
+// fails the search. Runs under the index's read lock.
+bool TzvCursor::SkipDeleted(TzvIndexDef* Deleted, bool Found, TKeyString& Key, Integer& RecNo, bool Exact,
+                            const TzvRange& Range, TIndexStep Step) {
+  while (Found && Deleted) {
+    TKeyString k = Key;
+    Integer r = RecNo;
+    if (!Deleted->FindNextRange(k, r, true, FRange) || k != Key || r != RecNo) break;
+    if (Exact) return false;
+    Found = (FActiveIndex->*Step)(Key, RecNo, Range);
+  }
+  return Found;
+}
+
+// One step from (Key, RecNo) through the active index merged with the transaction's key sets:
+// the nearer of the added keys' next entry and the disk's next entry that was not deleted.
+bool TzvCursor::MergedStep(TKeyString& Key, Integer& RecNo, bool Forward) {
   Assert(FActiveIndex != nullptr);
+  const TIndexStep step = Forward ? &TzvIndexDef::NextKeyRange : &TzvIndexDef::PriorKeyRange;
   TzvIndexDef *added, *deleted;
   TransKeySets(added, deleted);
-  if (added == nullptr) return FActiveIndex->NextKeyRange(Key, RecNo, FRange);
+  if (added == nullptr) return (FActiveIndex->*step)(Key, RecNo, FRange);
   TKeyString ak = Key, dk = Key;
   Integer ar = RecNo, dr = RecNo;
-  const bool a = added->NextKeyRange(ak, ar, FRange);
+  const bool a = (added->*step)(ak, ar, FRange);
   bool d;
   {
     TKeyReadLock lock(FActiveIndex);
-    d = FActiveIndex->NextKeyRange(dk, dr, FRange);
-    while (d && deleted) {
-      TKeyString k = dk;
-      Integer r = dr;
-      if (!deleted->FindNextRange(k, r, true, FRange) || k != dk || r != dr) break;
-      d = FActiveIndex->NextKeyRange(dk, dr, FRange);
-    }
+    d = SkipDeleted(deleted, (FActiveIndex->*step)(dk, dr, FRange), dk, dr, false, FRange, step);
   }
   if (!a && !d) return false;
-  if (a && (!d || Compare(ak, ar, dk, dr) < 0)) {
+  const int order = Forward ? Compare(ak, ar, dk, dr) : -Compare(ak, ar, dk, dr);
+  if (a && (!d || order < 0)) {
     Key = ak;
     RecNo = ar;
   } else {
@@ -468,46 +488,21 @@ bool TzvCursor::NextKey(TKeyString& Key, Integer& RecNo) {
   return true;
 }
 
-bool TzvCursor::PriorKey(TKeyString& Key, Integer& RecNo) {
+// A search from (Key, RecNo) through the active index merged with the transaction's key
+// sets. An exact hit among the added keys answers at once; otherwise the added candidate wins
+// when it lies before the disk's (in the search's direction) and not before the searched key.
+bool TzvCursor::MergedFind(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged, bool Forward) {
   Assert(FActiveIndex != nullptr);
-  TzvIndexDef *added, *deleted;
-  TransKeySets(added, deleted);
-  if (added == nullptr) return FActiveIndex->PriorKeyRange(Key, RecNo, FRange);
-  TKeyString ak = Key, dk = Key;
-  Integer ar = RecNo, dr = RecNo;
-  const bool a = added->PriorKeyRange(ak, ar, FRange);
-  bool d;
-  {
-    TKeyReadLock lock(FActiveIndex);
-    d = FActiveIndex->PriorKeyRange(dk, dr, FRange);
-    while (d && deleted) {
-      TKeyString k = dk;
-      Integer r = dr;
-      if (!deleted->FindNextRange(k, r, true, FRange) || k != dk || r != dr) break;
-      d = FActiveIndex->PriorKeyRange(dk, dr, FRange);
-    }
-  }
-  if (!a && !d) return false;
-  if (a && (!d || Compare(ak, ar, dk, dr) > 0)) {
-    Key = ak;
-    RecNo = ar;
-  } else {
-    Key = dk;
-    RecNo = dr;
-  }
-  return true;
-}
-
-bool TzvCursor::FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged) {
-  Assert(FActiveIndex != nullptr);
+  const TIndexFind find = Forward ? &TzvIndexDef::FindNextRange : &TzvIndexDef::FindPriorRange;
+  const TIndexStep step = Forward ? &TzvIndexDef::NextKeyRange : &TzvIndexDef::PriorKeyRange;
   const TzvRange range = Ranged ? FRange : TzvRange();
   TzvIndexDef *added, *deleted;
   TransKeySets(added, deleted);
-  if (added == nullptr) return FActiveIndex->FindNextRange(Key, RecNo, Exact, range);
+  if (added == nullptr) return (FActiveIndex->*find)(Key, RecNo, Exact, range);
   const TKeyString searched = PadKey(Key, '\0');
   TKeyString ak = Key, dk = Key;
   Integer ar = RecNo, dr = RecNo;
-  const bool a = added->FindNextRange(ak, ar, Exact, range);
+  const bool a = (added->*find)(ak, ar, Exact, range);
   if (Exact && a) {
     Key = ak;
     RecNo = ar;
@@ -516,72 +511,30 @@ bool TzvCursor::FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ra
   bool d;
   {
     TKeyReadLock lock(FActiveIndex);
-    d = FActiveIndex->FindNextRange(dk, dr, Exact, range);
-    while (d && deleted) {
-      TKeyString k = dk;
-      Integer r = dr;
-      if (!deleted->FindNextRange(k, r, true, FRange) || k != dk || r != dr) break;
-      if (Exact) {
-        d = false;
-        break;
-      }
-      d = FActiveIndex->NextKeyRange(dk, dr, range);
-    }
+    d = SkipDeleted(deleted, (FActiveIndex->*find)(dk, dr, Exact, range), dk, dr, Exact, range, step);
   }
   if (!a && !d) return false;
-  if (a && (!d || (Compare(ak, ar, dk, dr) < 0 && Compare(ak, ar, searched, kzvAnyRecNo) >= 0))) {
+  const int sign = Forward ? 1 : -1;
+  if (a && (!d || (sign * Compare(ak, ar, dk, dr) < 0 && sign * Compare(ak, ar, searched, kzvAnyRecNo) >= 0))) {
     Key = ak;
     RecNo = ar;
-  } else if (d) {
+  } else {
     Key = dk;
     RecNo = dr;
-  } else {
-    return false;
   }
   return true;
+}
+
+bool TzvCursor::NextKey(TKeyString& Key, Integer& RecNo) { return MergedStep(Key, RecNo, true); }
+
+bool TzvCursor::PriorKey(TKeyString& Key, Integer& RecNo) { return MergedStep(Key, RecNo, false); }
+
+bool TzvCursor::FindNextKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged) {
+  return MergedFind(Key, RecNo, Exact, Ranged, true);
 }
 
 bool TzvCursor::FindPriorKey(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged) {
-  Assert(FActiveIndex != nullptr);
-  const TzvRange range = Ranged ? FRange : TzvRange();
-  TzvIndexDef *added, *deleted;
-  TransKeySets(added, deleted);
-  if (added == nullptr) return FActiveIndex->FindPriorRange(Key, RecNo, Exact, range);
-  const TKeyString searched = PadKey(Key, '\0');
-  TKeyString ak = Key, dk = Key;
-  Integer ar = RecNo, dr = RecNo;
-  const bool a = added->FindPriorRange(ak, ar, Exact, range);
-  if (Exact && a) {
-    Key = ak;
-    RecNo = ar;
-    return true;
-  }
-  bool d;
-  {
-    TKeyReadLock lock(FActiveIndex);
-    d = FActiveIndex->FindPriorRange(dk, dr, Exact, range);
-    while (d && deleted) {
-      TKeyString k = dk;
-      Integer r = dr;
-      if (!deleted->FindNextRange(k, r, true, FRange) || k != dk || r != dr) break;
-      if (Exact) {
-        d = false;
-        break;
-      }
-      d = FActiveIndex->PriorKeyRange(dk, dr, range);
-    }
-  }
-  if (!a && !d) return false;
-  if (a && (!d || (Compare(ak, ar, dk, dr) > 0 && Compare(ak, ar, searched, kzvAnyRecNo) <= 0))) {
-    Key = ak;
-    RecNo = ar;
-  } else if (d) {
-    Key = dk;
-    RecNo = dr;
-  } else {
-    return false;
-  }
-  return true;
+  return MergedFind(Key, RecNo, Exact, Ranged, false);
 }
 
 bool TzvCursor::MoveToKey(const TKeyString& KeyValue, Integer MatchLen, TnFindOption Option, bool Ranged) {

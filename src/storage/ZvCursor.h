@@ -405,6 +405,10 @@ class TzvCursor : public IzvCursor {
   bool AtRecord() const { return FPosition.RecNo != -1 && FPosition.RecNo != 0; }
   TKeyString PadKey(const TKeyString& Key, char Fill) const;
   int Compare(const TKeyString& K1, Integer R1, const TKeyString& K2, Integer R2) const;
+  bool SkipDeleted(TzvIndexDef* Deleted, bool Found, TKeyString& Key, Integer& RecNo, bool Exact,
+                   const TzvRange& Range, bool (TzvIndexDef::*Step)(TKeyString&, Integer&, const TzvRange&));
+  bool MergedStep(TKeyString& Key, Integer& RecNo, bool Forward);
+  bool MergedFind(TKeyString& Key, Integer& RecNo, bool Exact, bool Ranged, bool Forward);
   // The share context's added and deleted keys of the active index; both nil outside a
   // transaction, once its commit writes, or for an index the table file does not list.
   void TransKeySets(TzvIndexDef*& Added, TzvIndexDef*& Deleted);
