@@ -24,28 +24,6 @@ namespace ledgora {
 
 namespace {
 
-// The phases of a context with no commit unit registered: no share contexts, an empty
-// auto map, nothing to write.
-class TzvNoPhases final : public IzvCommitPhases {
- public:
-  Integer ShareCount() const override { return 0; }
-  void ClearShares() override {}
-  void ClearAutoMap() override {}
-  bool FindSurrogate(Integer, Integer&) const override { return false; }
-  void Collect() override {}
-  void Capture() override {}
-  void CommitAll() override {}
-  void ReleaseWrite() override {}
-  void RevertAll() override {}
-  void ReleaseAll() override {}
-  void RefreshMemTables() override {}
-  void SendAllEvents() override {}
-  void RelRecsAll() override {}
-  void FlushFiles(bool) override {}
-  void DropFiles() override {}
-  void CancelTables() override {}
-  void RevertEvents() override {}
-};
 
 class TzvHeat final : public TObject {
  public:
@@ -119,7 +97,7 @@ TzvContext::TzvContext(TComponent* AOwner) : TComponent(AOwner) {
     factory = gFactory;
   }
   if (factory) FPhases = factory(*this);
-  if (!FPhases) FPhases = std::make_unique<TzvNoPhases>();
+  if (!FPhases) FPhases = std::make_unique<TzvNoCommitPhases>();
 }
 
 TzvContext::~TzvContext() {

@@ -113,6 +113,29 @@ class IzvCommitPhases {
   virtual TzvAutoMap* AutoMap() { return nullptr; }
 };
 
+// The phases of a context with no commit unit registered: no share contexts, an empty
+// auto map, nothing to write. Stand-ins derive from it and override what they need.
+class TzvNoCommitPhases : public IzvCommitPhases {
+ public:
+  Integer ShareCount() const override { return 0; }
+  void ClearShares() override {}
+  void ClearAutoMap() override {}
+  bool FindSurrogate(Integer, Integer&) const override { return false; }
+  void Collect() override {}
+  void Capture() override {}
+  void CommitAll() override {}
+  void ReleaseWrite() override {}
+  void RevertAll() override {}
+  void ReleaseAll() override {}
+  void RefreshMemTables() override {}
+  void SendAllEvents() override {}
+  void RelRecsAll() override {}
+  void FlushFiles(bool) override {}
+  void DropFiles() override {}
+  void CancelTables() override {}
+  void RevertEvents() override {}
+};
+
 using TzvCommitPhasesFactory = std::function<std::unique_ptr<IzvCommitPhases>(TzvContext& Context)>;
 // Registered once at start by the commit unit; contexts created later use it.
 void SetCommitPhasesFactory(TzvCommitPhasesFactory Factory);

@@ -29,14 +29,11 @@ namespace {
 // The share list of a transaction without the commit's steps: contexts are made, looked up
 // and freed when the transaction ends, and the test's hooks run where the capture and the
 // write phase would.
-class SharePhases : public IzvCommitPhases {
+class SharePhases : public TzvNoCommitPhases {
  public:
   explicit SharePhases(TzvContext& Context) : FContext(Context) {}
   Integer ShareCount() const override { return FList.Count(); }
   void ClearShares() override { FList.Clear(); }
-  void ClearAutoMap() override {}
-  bool FindSurrogate(Integer, Integer&) const override { return false; }
-  void Collect() override {}
   void Capture() override {
     FContext.StateToAcquire();
     if (OnCapture) OnCapture();
@@ -44,18 +41,9 @@ class SharePhases : public IzvCommitPhases {
   void CommitAll() override {
     if (OnCommitAll) OnCommitAll();
   }
-  void ReleaseWrite() override {}
-  void RevertAll() override {}
-  void ReleaseAll() override {}
-  void RefreshMemTables() override {}
-  void SendAllEvents() override {}
   void RelRecsAll() override {
     for (TzvShareContext* c : FList) c->RelRecs();
   }
-  void FlushFiles(bool) override {}
-  void DropFiles() override {}
-  void CancelTables() override {}
-  void RevertEvents() override {}
   TzvShareList* ShareList() override { return &FList; }
 
   static inline std::function<void()> OnCapture, OnCommitAll;

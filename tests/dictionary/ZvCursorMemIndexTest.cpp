@@ -486,25 +486,10 @@ TEST_F(MemIndexTest, PrivateFieldsOfTheDatasetCanBeKeyFields) {
 
 // The share list of a transaction and nothing of the commit: contexts can be made and are
 // freed when the transaction ends.
-class ShareOnly : public IzvCommitPhases {
+class ShareOnly : public TzvNoCommitPhases {
  public:
   Integer ShareCount() const override { return FList.Count(); }
   void ClearShares() override { FList.Clear(); }
-  void ClearAutoMap() override {}
-  bool FindSurrogate(Integer, Integer&) const override { return false; }
-  void Collect() override {}
-  void Capture() override {}
-  void CommitAll() override {}
-  void ReleaseWrite() override {}
-  void RevertAll() override {}
-  void ReleaseAll() override {}
-  void RefreshMemTables() override {}
-  void SendAllEvents() override {}
-  void RelRecsAll() override {}
-  void FlushFiles(bool) override {}
-  void DropFiles() override {}
-  void CancelTables() override {}
-  void RevertEvents() override {}
   TzvShareList* ShareList() override { return &FList; }
   TzvShareList FList;
 };
