@@ -35,15 +35,13 @@ String DomainKeyField(const String& DomainName) {
   return String();
 }
 
-// A table file's calculated fields come from the version named in its own head, whichever
-// version the session loaded.
-const std::vector<TzvCalcClassDef*>* CalcsOfFile(const String& FileRelease, const String& RawTableName) {
-  TzvMetaData* version = TzvMetaDataList::Find(FileRelease, false);
+}  // namespace
+
+const std::vector<TzvCalcClassDef*>* CalcsOfTableFile(const String& FileVersion, const String& RawTableName) {
+  TzvMetaData* version = TzvMetaDataList::Find(FileVersion, false);
   if (!version) return nullptr;
   return version->Manager().Calcs.Find(UpperCase(RawTableName));
 }
-
-}  // namespace
 
 void RegisterDataDictionary() {
   static std::once_flag once;
@@ -53,7 +51,7 @@ void RegisterDataDictionary() {
     static TzvDictionaryView view;
     SetDictionary(&view);
     SetDomainKeyFieldResolver(DomainKeyField);
-    SetCalcRegistry(CalcsOfFile);
+    SetCalcRegistry(CalcsOfTableFile);
   });
 }
 
