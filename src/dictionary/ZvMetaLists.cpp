@@ -8,12 +8,22 @@
 #include "Exception.h"
 #include "SysUtils.h"
 #include "uPermissions.h"
-#include "uSortableList.h"
 #include "uStrMemUtils.h"
 
 namespace ledgora {
 
 namespace {
+
+// Compares a folded code with a key that is folded (a-z to A-Z) as it is read.
+int CompareFolded(StringView Folded, StringView Key) {
+  const size_t n = std::min(Folded.size(), Key.size());
+  for (size_t i = 0; i < n; ++i) {
+    char16_t k = Key[i];
+    if (k >= u'a' && k <= u'z') k = static_cast<char16_t>(k - 32);
+    if (Folded[i] != k) return Folded[i] < k ? -1 : 1;
+  }
+  return Folded.size() < Key.size() ? -1 : Folded.size() > Key.size() ? 1 : 0;
+}
 
 // The part of a code before its first comma, for partial matches.
 StringView Head(StringView Code) {
@@ -58,14 +68,13 @@ TDomainFlags DomainFlagsFromByte(Byte Value) {
 template <typename T>
 const std::vector<Integer>& TzvMetaList<T>::Order() {
   if (FStale || FOrder.size() != FItems.size()) {
+    // Codes are taken once (some lists build them from several fields); only codes of items
+    // appended since the last build are new. Items never change their code after the append.
+    // Codes are kept with a-z folded to A-Z, so plain code-unit order is the codes' order.
+    for (size_t i = FCodes.size(); i < FItems.size(); ++i) FCodes.push_back(UpperCase(FItems[i]->SortCode()));
     FOrder.resize(FItems.size());
     for (size_t i = 0; i < FItems.size(); ++i) FOrder[i] = static_cast<Integer>(i);
-    // codes computed once: some lists build them from several fields
-    std::vector<String> codes(FItems.size());
-    for (size_t i = 0; i < FItems.size(); ++i) codes[i] = FItems[i]->SortCode();
-    std::stable_sort(FOrder.begin(), FOrder.end(), [&](Integer A, Integer B) {
-      return TzvSortableList::CompareCodes(codes[A], codes[B]) < 0;
-    });
+    std::stable_sort(FOrder.begin(), FOrder.end(), [&](Integer A, Integer B) { return FCodes[A] < FCodes[B]; });
     FStale = false;
   }
   return FOrder;
@@ -74,20 +83,20 @@ const std::vector<Integer>& TzvMetaList<T>::Order() {
 template <typename T>
 bool TzvMetaList<T>::Find(const String& Code, Integer& Index, bool PartialMatch) {
   const auto& order = Order();
+  const auto key = [&](Integer Pos) {
+    const String& c = FCodes[order[Pos]];
+    return PartialMatch ? Head(c) : StringView(c);
+  };
   Integer lo = 0, hi = static_cast<Integer>(order.size());
   while (lo < hi) {  // first position whose code is not below Code
     const Integer mid = lo + (hi - lo) / 2;
-    const String code = FItems[order[mid]]->SortCode();
-    const StringView key = PartialMatch ? Head(code) : StringView(code);
-    if (TzvSortableList::CompareCodes(key, Code) < 0)
+    if (CompareFolded(key(mid), Code) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
   Index = lo;
-  if (lo >= static_cast<Integer>(order.size())) return false;
-  const String code = FItems[order[lo]]->SortCode();
-  return TzvSortableList::CompareCodes(PartialMatch ? Head(code) : StringView(code), Code) == 0;
+  return lo < static_cast<Integer>(order.size()) && CompareFolded(key(lo), Code) == 0;
 }
 
 template <typename T>

@@ -42,6 +42,7 @@ class TzvMetaList {
   void Clear() {
     FItems.clear();
     FOrder.clear();
+    FCodes.clear();
     FStale = false;
   }
   // The sorted index: positions of the items in sort-code order.
@@ -68,6 +69,7 @@ class TzvMetaList {
  private:
   std::vector<std::unique_ptr<T>> FItems;
   std::vector<Integer> FOrder;
+  std::vector<String> FCodes;  // sort codes (a-z folded) in declaration order, taken at index builds
   bool FStale = false;
 };
 
