@@ -343,31 +343,20 @@ TzvIDRelationItem* TzvIDRelationList::Add(const String& DomainName, const String
 
 // ---- Settings -------------------------------------------------------------------------------------
 
-namespace {
-
-std::unique_ptr<TzvSettingItem> MakeSetting(const String& DomainName, const String& ModuleCode,
-                                            const String& SettingName, bool PerUser) {
+template <typename D>
+TzvSettingItem* TzvDomainSettingList<D>::Add(const String& DomainName, const String& ModuleCode,
+                                             const String& SettingName, bool PerUser) {
+  if (!FDomains.GetNamedItem(DomainName)) throw EAssertionFailed();
   auto item = std::make_unique<TzvSettingItem>();
   item->FDomainName = DomainName;
   item->FModuleCode = ModuleCode;
   item->FSettingName = SettingName;
   item->FPerUser = PerUser;
-  return item;
+  return Append(std::move(item));
 }
 
-}  // namespace
-
-TzvSettingItem* TzvSettingList::Add(const String& DomainName, const String& ModuleCode, const String& SettingName,
-                                    bool PerUser) {
-  if (!FDomains.GetNamedItem(DomainName)) throw EAssertionFailed();
-  return Append(MakeSetting(DomainName, ModuleCode, SettingName, PerUser));
-}
-
-TzvSettingItem* TzvIDSettingList::Add(const String& DomainName, const String& ModuleCode, const String& SettingName,
-                                      bool PerUser) {
-  if (!FDomains.GetNamedItem(DomainName)) throw EAssertionFailed();
-  return Append(MakeSetting(DomainName, ModuleCode, SettingName, PerUser));
-}
+template class TzvDomainSettingList<TzvDomainList>;
+template class TzvDomainSettingList<TzvIDDomainList>;
 
 // ---- Aliases --------------------------------------------------------------------------------------
 

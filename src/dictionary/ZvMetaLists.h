@@ -291,24 +291,26 @@ struct TzvSettingItem {
   String SortCode() const { return FModuleCode + u"\\" + FSettingName; }
 };
 
-class TzvSettingList : public TzvMetaList<TzvSettingItem> {
+// Settings whose values belong to a domain of the list D.
+template <typename D>
+class TzvDomainSettingList : public TzvMetaList<TzvSettingItem> {
  public:
-  explicit TzvSettingList(TzvDomainList& Domains) : FDomains(Domains) {}
-  // EAssertionFailed when the domain is not a declared code domain.
+  explicit TzvDomainSettingList(D& Domains) : FDomains(Domains) {}
+  // EAssertionFailed when the domain is not declared in D.
   TzvSettingItem* Add(const String& DomainName, const String& ModuleCode, const String& SettingName, bool PerUser);
 
  private:
-  TzvDomainList& FDomains;
+  D& FDomains;
 };
 
-class TzvIDSettingList : public TzvMetaList<TzvSettingItem> {
+// Code-valued settings (of code domains) and record-id settings (of record-id domains).
+class TzvSettingList : public TzvDomainSettingList<TzvDomainList> {
  public:
-  explicit TzvIDSettingList(TzvIDDomainList& Domains) : FDomains(Domains) {}
-  // EAssertionFailed when the domain is not a declared record-id domain.
-  TzvSettingItem* Add(const String& DomainName, const String& ModuleCode, const String& SettingName, bool PerUser);
-
- private:
-  TzvIDDomainList& FDomains;
+  using TzvDomainSettingList::TzvDomainSettingList;
+};
+class TzvIDSettingList : public TzvDomainSettingList<TzvIDDomainList> {
+ public:
+  using TzvDomainSettingList::TzvDomainSettingList;
 };
 
 // ---- Aliases ----------------------------------------------------------------------------------

@@ -34,8 +34,7 @@ const TzvCalcClass kOwnClasses[] = {
 }  // namespace
 
 const TzvCalcClass* HalvexCalcClass(const char16_t* Name) {
-  if (const TzvCalcClass* c = FindCalcClass(kOwnClasses, std::size(kOwnClasses), Name)) return c;
-  return FindCalcClass(Meta80SharedCalcClasses, Meta80SharedCalcClassCount, Name);
+  return FindEditionCalcClass(kOwnClasses, std::size(kOwnClasses), Name);
 }
 
 void TzvHalvexMeta80::Load(TzvMetaManager& Manager) {

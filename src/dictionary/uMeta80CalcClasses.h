@@ -190,5 +190,7 @@ extern const TzvCalcClass Meta80SharedCalcClasses[];
 extern const size_t Meta80SharedCalcClassCount;
 // The entry of that class name in a table, nil when none.
 const TzvCalcClass* FindCalcClass(const TzvCalcClass* Table, size_t Count, const char16_t* Name);
+// An edition's class of that name: its own table first, then the shared classes.
+const TzvCalcClass* FindEditionCalcClass(const TzvCalcClass* Own, size_t Count, const char16_t* Name);
 
 }  // namespace ledgora

@@ -329,4 +329,9 @@ const TzvCalcClass* FindCalcClass(const TzvCalcClass* Table, size_t Count, const
   return nullptr;
 }
 
+const TzvCalcClass* FindEditionCalcClass(const TzvCalcClass* Own, size_t Count, const char16_t* Name) {
+  if (const TzvCalcClass* c = FindCalcClass(Own, Count, Name)) return c;
+  return FindCalcClass(Meta80SharedCalcClasses, Meta80SharedCalcClassCount, Name);
+}
+
 }  // namespace ledgora

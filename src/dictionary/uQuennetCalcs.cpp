@@ -20,15 +20,22 @@ namespace ledgora {
 
 // ---- Customers and creditors --------------------------------------------------------------------
 
+namespace {
+
+// The four balances and the future balance, added in that order.
+double TotalWithFuture(const TzvTotal3210Calc& Calc, const Byte* Buffer, Integer FutureOfs) {
+  return (((ReadReal(Buffer, Calc.Bal3Ofs) + ReadReal(Buffer, Calc.Bal2Ofs)) + ReadReal(Buffer, Calc.Bal1Ofs)) +
+          ReadReal(Buffer, Calc.Bal0Ofs)) +
+         ReadReal(Buffer, FutureOfs);
+}
+
+}  // namespace
+
 TzvTotal3210FFxCalc::TzvTotal3210FFxCalc(TzvFieldDefs& FieldDefs) : TzvTotal3210Calc(FieldDefs) {
   FutureOfs = BindField(FieldDefs, u"BalanceFuture");
 }
 
-double TzvTotal3210FFxCalc::EvalReal(const Byte* Buffer) {
-  return RoundAmount((((ReadReal(Buffer, Bal3Ofs) + ReadReal(Buffer, Bal2Ofs)) + ReadReal(Buffer, Bal1Ofs)) +
-                      ReadReal(Buffer, Bal0Ofs)) +
-                     ReadReal(Buffer, FutureOfs));
-}
+double TzvTotal3210FFxCalc::EvalReal(const Byte* Buffer) { return RoundAmount(TotalWithFuture(*this, Buffer, FutureOfs)); }
 
 TzvTotal3210BsCalc::TzvTotal3210BsCalc(TzvFieldDefs& FieldDefs) : TzvTotal3210Calc(FieldDefs) {
   // the inherited constructor has bound the currency balances: both sets must exist
@@ -42,11 +49,7 @@ TzvTotal3210FBsCalc::TzvTotal3210FBsCalc(TzvFieldDefs& FieldDefs) : TzvTotal3210
   FutureOfs = BindField(FieldDefs, u"BalanceFutureBs");
 }
 
-double TzvTotal3210FBsCalc::EvalReal(const Byte* Buffer) {
-  return RoundAmount((((ReadReal(Buffer, Bal3Ofs) + ReadReal(Buffer, Bal2Ofs)) + ReadReal(Buffer, Bal1Ofs)) +
-                      ReadReal(Buffer, Bal0Ofs)) +
-                     ReadReal(Buffer, FutureOfs));
-}
+double TzvTotal3210FBsCalc::EvalReal(const Byte* Buffer) { return RoundAmount(TotalWithFuture(*this, Buffer, FutureOfs)); }
 
 TzvAverageDaysToPayCalc::TzvAverageDaysToPayCalc(TzvFieldDefs& FieldDefs) : TzvCalcReal(FieldDefs) {
   InvoicesOfs = BindField(FieldDefs, u"NumberOfInvoicesPaid", zvLong);

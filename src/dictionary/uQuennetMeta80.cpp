@@ -23,8 +23,7 @@ const TzvCalcClass kOwnClasses[] = {
 }  // namespace
 
 const TzvCalcClass* QuennetCalcClass(const char16_t* Name) {
-  if (const TzvCalcClass* c = FindCalcClass(kOwnClasses, std::size(kOwnClasses), Name)) return c;
-  return FindCalcClass(Meta80SharedCalcClasses, Meta80SharedCalcClassCount, Name);
+  return FindEditionCalcClass(kOwnClasses, std::size(kOwnClasses), Name);
 }
 
 void TzvQuennetMeta80::Load(TzvMetaManager& Manager) {
