@@ -65,13 +65,6 @@ class TzvDaysToPayCalc : public TzvCalc {
   Integer PaidOfs, DateOfs;
 };
 
-class TzvExchangeRateCalc : public TzvCalcReal {
- public:
-  TzvExchangeRateCalc(TzvFieldDefs& FieldDefs, const char16_t* Foreign, const char16_t* Base);
-  double EvalReal(const Byte* Buffer) override;
-  Integer ForeignOfs, BaseOfs;
-};
-
 class TzvGLReconciled : public TzvCalc {
  public:
   explicit TzvGLReconciled(TzvFieldDefs& FieldDefs);
@@ -142,6 +135,12 @@ class TzvSafeRatioCalc : public TzvCalcReal {
   TzvSafeRatioCalc(TzvFieldDefs& FieldDefs, const char16_t* Dividend, const char16_t* Divisor);
   double EvalReal(const Byte* Buffer) override;
   Integer DividendOfs, DivisorOfs;
+};
+
+// A rate: the foreign-currency value over the base-currency value.
+class TzvExchangeRateCalc : public TzvSafeRatioCalc {
+ public:
+  using TzvSafeRatioCalc::TzvSafeRatioCalc;
 };
 
 class TzvJCWipCalc : public TzvCalcReal {

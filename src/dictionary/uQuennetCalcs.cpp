@@ -110,16 +110,6 @@ void TzvDaysToPayCalc::Evaluate(Byte* Buffer, Integer Offset) {
   if (days > 0) PutI32(Buffer + Offset, static_cast<Integer>(days));
 }
 
-TzvExchangeRateCalc::TzvExchangeRateCalc(TzvFieldDefs& FieldDefs, const char16_t* Foreign, const char16_t* Base)
-    : TzvCalcReal(FieldDefs) {
-  ForeignOfs = BindField(FieldDefs, Foreign);
-  BaseOfs = BindField(FieldDefs, Base);
-}
-
-double TzvExchangeRateCalc::EvalReal(const Byte* Buffer) {
-  return SafeDivide(ReadReal(Buffer, ForeignOfs), ReadReal(Buffer, BaseOfs));
-}
-
 // ---- General ledger, tax returns, contacts and memos ----------------------------------------------
 
 TzvGLReconciled::TzvGLReconciled(TzvFieldDefs& FieldDefs) : TzvCalc(FieldDefs) {
