@@ -190,6 +190,11 @@ String TzvIdentList::IdentModule(const String& IdentCode) {
   return i ? i->ModuleCode() : String();
 }
 
+bool TzvIdentList::IdentAvailable(const String& IdentCode) {
+  const TzvIdentItem* i = Find(IdentCode);
+  return i && i->FModule && i->FModule->FAvailable;
+}
+
 // ---- Domains ------------------------------------------------------------------------------------
 
 String TzvDomainDefinitionItem::GetFieldTypeText() const {

@@ -121,6 +121,8 @@ class TzvIdentList : public TzvMetaList<TzvIdentItem> {
   TzvIdentItem* Find(const String& IdentCode) { return FindItem(IdentCode); }
   // The module code of a table, empty when the table is not declared.
   String IdentModule(const String& IdentCode);
+  // Whether the table is declared and its module is available in the open company.
+  bool IdentAvailable(const String& IdentCode);
 
  private:
   TzvModuleList& FModules;

@@ -155,6 +155,10 @@ TEST(ZvMetaLists, RelationForms) {
   const TzvIdentItem* memo = m.Idents.Add(u"BB", u"BBGLOBAL", u"Global Memo", itNonFile);
   EXPECT_EQ(memo->FIdentName, u"BB Global Memo");
   EXPECT_EQ(m.Idents.Find(u"aatab")->FIdentName, u"Things");
+  EXPECT_TRUE(m.Idents.IdentAvailable(u"AATAB"));
+  m.Modules.Find(u"AA")->FAvailable = false;
+  EXPECT_FALSE(m.Idents.IdentAvailable(u"AATAB"));
+  EXPECT_FALSE(m.Idents.IdentAvailable(u"ZZTAB"));
 }
 
 // Positional walks see declaration order even after a search has sorted the index.
