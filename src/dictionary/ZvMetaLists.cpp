@@ -71,7 +71,12 @@ const std::vector<Integer>& TzvMetaList<T>::Order() {
     // Codes are taken once (some lists build them from several fields); only codes of items
     // appended since the last build are new. Items never change their code after the append.
     // Codes are kept with a-z folded to A-Z, so plain code-unit order is the codes' order.
-    for (size_t i = FCodes.size(); i < FItems.size(); ++i) FCodes.push_back(UpperCase(FItems[i]->SortCode()));
+    for (size_t i = FCodes.size(); i < FItems.size(); ++i) {
+      String code = FItems[i]->SortCode();
+      for (char16_t& c : code)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      FCodes.push_back(std::move(code));
+    }
     FOrder.resize(FItems.size());
     for (size_t i = 0; i < FItems.size(); ++i) FOrder[i] = static_cast<Integer>(i);
     std::stable_sort(FOrder.begin(), FOrder.end(), [&](Integer A, Integer B) { return FCodes[A] < FCodes[B]; });
