@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "Strings.h"
 #include "uMeta80Tables.h"
+#include "uPermissions.h"
 #include "ZvMetaData.h"
 
 namespace ledgora {
@@ -194,6 +195,38 @@ TEST(ZvMetaLists, DomainLookups) {
   EXPECT_FALSE(flagged->Mergeable());
   EXPECT_TRUE(flagged->GetHasMemos());
   EXPECT_EQ(ModuleFlagsToByte(ModuleFlagsFromByte(28)), 28);
+}
+
+}  // namespace
+}  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+// Field security answers through the permission facade: read levels for reading, write levels
+// for writing, both permissions when two are named; a field without an entry is open.
+TEST(ZvMetaLists, FieldSecurity) {
+  TPermissionHooks hooks;
+  hooks.Permitted = [](const String& Token, Integer Level) {
+    if (Token == u"COCost") return Level <= 1;  // read only
+    return Token == u"COPrice";
+  };
+  SetCompanyPermissionHooks(hooks);
+  TzvMetaManager m;
+  m.SecurityAccess.Add(u"ICPROD", u"CostPrice", u"COCost", String());
+  m.SecurityAccess.Add(u"ICPROD", u"SellPrice1", u"COPrice", u"COCost");
+  m.SecurityAccess.Add(u"ICPROD", u"Margin", u"COHidden", String(), sfkCalculated);
+  m.SecurityAccess.Add(u"ICCOST", String(), u"COCost", String());
+  EXPECT_TRUE(m.FieldReadAccess(u"ICPROD", u"CostPrice"));
+  EXPECT_FALSE(m.FieldWriteAccess(u"ICPROD", u"CostPrice"));
+  EXPECT_TRUE(m.FieldReadAccess(u"icprod", u"sellprice1"));
+  EXPECT_FALSE(m.FieldWriteAccess(u"ICPROD", u"SellPrice1"));  // the second permission is read only
+  EXPECT_FALSE(m.FieldReadAccess(u"ICPROD", u"Margin"));
+  EXPECT_TRUE(m.FieldReadAccess(u"ICPROD", u"Description"));
+  EXPECT_TRUE(m.TableAccess(u"ICCOST", 1));
+  EXPECT_FALSE(m.TableAccess(u"ICCOST", 2));
+  EXPECT_TRUE(m.TableAccess(u"ICPROD", 3));
+  SetCompanyPermissionHooks({});
 }
 
 }  // namespace
