@@ -34,5 +34,27 @@ TEST(ZvMetaRegistration, EngineHooks) {
   EXPECT_EQ(CalcsOfTableFile(u"080Q", u"ICPROD")->size(), 8u);
 }
 
+// A version of its own product letter joins the list sorted, is found by its letter and leaves
+// the list when unregistered.
+TEST(ZvMetaRegistration, RegisterAndUnregister) {
+  RegisterDataDictionary();
+  struct TTiny : TzvMetaData {
+    TTiny() : TzvMetaData(u"075Z", u"075Z", zvLatestVersion) {}
+    void Load(TzvMetaManager& M) override { M.Modules.Add(u"ZZ", u"Tiny", String(), {}); }
+  };
+  auto tiny = std::make_unique<TTiny>();
+  TzvMetaData* raw = tiny.get();
+  TzvMetaDataList::Register(std::move(tiny));
+  EXPECT_EQ(TzvMetaDataList::Count(), 3);
+  EXPECT_EQ(TzvMetaDataList::GetItem(2), raw);  // H, Q, Z
+  EXPECT_EQ(TzvMetaDataList::Find(u"080Z", true), raw);
+  EXPECT_EQ(TzvMetaDataList::Find(u"070Z", false), raw);
+  EXPECT_EQ(raw->Manager().Modules.Count(), 1);
+  EXPECT_EQ(raw->Manager().FProduct, u'Z');
+  TzvMetaDataList::Unregister(raw);
+  EXPECT_EQ(TzvMetaDataList::Count(), 2);
+  EXPECT_EQ(TzvMetaDataList::Find(u"075Z", true), nullptr);
+}
+
 }  // namespace
 }  // namespace ledgora
