@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "uCommonMeta80.h"
 #include "ZvCalcs.h"
 #include "ZvMetaData.h"
 #include "ZvServices.h"
@@ -54,6 +55,19 @@ TEST(ZvMetaRegistration, RegisterAndUnregister) {
   TzvMetaDataList::Unregister(raw);
   EXPECT_EQ(TzvMetaDataList::Count(), 2);
   EXPECT_EQ(TzvMetaDataList::Find(u"075Z", true), nullptr);
+}
+
+// Domain definitions registered from outside join the built-in ones at every load.
+TEST(ZvMetaRegistration, CommonDomainDefinitionsProvider) {
+  RegisterDataDictionary();
+  SetCommonDomainDefinitions([](TzvDomainDefinitionList& L) { L.Add(u"Zz Catalogue Domain", zvString, 12); });
+  TzvMetaManager m;
+  TzvMetaDataList::Find(u"080H", true)->Init(m);
+  SetCommonDomainDefinitions(nullptr);
+  EXPECT_GE(m.DomainDefinitions.IndexOf(u"Zz Catalogue Domain"), 0);
+  EXPECT_GE(m.DomainDefinitions.IndexOf(u"Amount"), 0);
+  TzvMetaDataList::Find(u"080H", true)->Init(m);
+  EXPECT_EQ(m.DomainDefinitions.IndexOf(u"Zz Catalogue Domain"), -1);
 }
 
 }  // namespace
