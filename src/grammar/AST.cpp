@@ -309,11 +309,8 @@ AST* CloneChain(const AST* First) {
 }  // namespace
 
 AST* BaseAST::Clone(bool aDeepClone, bool aCloneSibling) const {
-  std::unique_ptr<TAntlrObject> Object(ClassType()->CreateInstance());
-  auto* Node = dynamic_cast<AST*>(Object.get());
-  if (Node == nullptr) throw ArgumentException(u"Unable to create AST Node Type: '" + ClassName() + u"'");
-  Object.release();
-  std::unique_ptr<AST> Result(Node);
+  std::unique_ptr<AST> Result(ClassType()->CreateNode());
+  if (!Result) throw ArgumentException(u"Unable to create AST Node Type: '" + ClassName() + u"'");
   Result->initialize(Get_Type(), getText());
   if (aDeepClone) {
     if (down != nullptr) Result->AddChild(CloneChain(down));
@@ -380,7 +377,19 @@ void TCommonASTWithHiddenTokens::initialize(const Token* tok) {
   }
 }
 
-AST* TCommonASTCreator::CreateNode() { return dynamic_cast<AST*>(TCommonAST::StaticClass()->CreateInstance()); }
+AST* TAntlrClass::CreateNode() const {
+  if (NewNode == nullptr) return nullptr;
+  AST* Result = NewNode();
+  try {
+    Result->AfterConstruction();
+  } catch (...) {
+    delete Result;
+    throw;
+  }
+  return Result;
+}
+
+AST* TCommonASTCreator::CreateNode() { return TCommonAST::StaticClass()->CreateNode(); }
 
 TCommonASTCreator* TCommonASTCreator::Instance() {
   static TCommonASTCreator Creator;
@@ -388,7 +397,7 @@ TCommonASTCreator* TCommonASTCreator::Instance() {
 }
 
 AST* TCommonASTWithHiddenTokensCreator::CreateNode() {
-  return dynamic_cast<AST*>(TCommonASTWithHiddenTokens::StaticClass()->CreateInstance());
+  return TCommonASTWithHiddenTokens::StaticClass()->CreateNode();
 }
 
 TCommonASTWithHiddenTokensCreator* TCommonASTWithHiddenTokensCreator::Instance() {

@@ -147,11 +147,16 @@ class TASTFactory {
   AST* createFromNodeName(StringView name) const;
   AST* createFromAST(const AST* node) const;
   AST* createFromNodeType(Integer type) const;
+  // The creator stored under the type in decimal, without building the decimal text.
+  TASTNodeCreator* creatorOfType(Integer type) const;
+  void mirrorTypeCreator(StringView name);
 
   TClassHandle defaultASTNodeTypeObject_ = nullptr;  // class of nodes without their own class
   TASTNodeCreator* defaultCreator_ = nullptr;         // not owned
   TArrayOfType nodeTypeObjectList_;                   // class per token type; nullptr: default
   std::unique_ptr<TAntlrHashTable> typename2creator_; // class name or type in decimal to creator
+  std::vector<TASTNodeCreator*> typeCreators_;        // typename2creator_'s decimal entries by type
+  bool largeTypeKeys_ = false;                        // a decimal entry too large to mirror exists
 };
 
 }  // namespace ledgora
