@@ -105,12 +105,22 @@ AST* TASTFactory::createFromNodeType(Integer type) const {
   return createFromNodeTypeObject(defaultASTNodeTypeObject_);
 }
 
-void TASTFactory::setTokenTypeASTNodeType(Integer tokenType, StringView NodeTypeName) {
+TClassHandle& TASTFactory::nodeTypeSlot(Integer tokenType) {
   if (tokenType < MIN_USER_TYPE) {
     throw ANTLRException(u"Internal parser error: Cannot change AST Node Type for Token ID '" + IntText(tokenType) + u"'");
   }
   if (static_cast<size_t>(tokenType) >= nodeTypeObjectList_.size()) setMaxNodeType(tokenType);
-  nodeTypeObjectList_[static_cast<size_t>(tokenType)] = loadNodeTypeObject(NodeTypeName);
+  return nodeTypeObjectList_[static_cast<size_t>(tokenType)];
+}
+
+void TASTFactory::setTokenTypeASTNodeType(Integer tokenType, StringView NodeTypeName) {
+  // The table grows before the name is looked up, so a failed lookup still leaves it grown.
+  TClassHandle& Slot = nodeTypeSlot(tokenType);
+  Slot = loadNodeTypeObject(NodeTypeName);
+}
+
+void TASTFactory::setTokenTypeASTNodeClass(Integer tokenType, TClassHandle NodeClass) {
+  nodeTypeSlot(tokenType) = NodeClass;
 }
 
 void TASTFactory::setMaxNodeType(Integer NodeType) {
