@@ -8,6 +8,7 @@
 
 #include "ClassRegistry.h"
 #include "Console.h"
+#include "uPsm92Memo.h"
 #include "uPsm92Tables.h"
 
 namespace ledgora {
@@ -111,8 +112,7 @@ void TPsm92Parser::ReportAt(int Line, int Column, const String& Message) {
 void TPsm92Parser::RunEntry(int Rule) {
   delete returnAST;
   returnAST = nullptr;
-  FMemo.clear();
-  FMemoUsed = 0;
+  TMemoLease memo(*this);
   AST* tree = nullptr;
   try {
     RunRule(Rule, tree);
