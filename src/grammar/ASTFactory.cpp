@@ -88,7 +88,8 @@ AST* TASTFactory::createFromAST(const AST* node) const {
 }
 
 AST* TASTFactory::createFromNodeType(Integer type) const {
-  Assert(type >= 0 && static_cast<size_t>(type) < nodeTypeObjectList_.size(), u"Invalid AST node type!");
+  // The message text is only built when the check fails (this runs once per node).
+  if (type < 0 || static_cast<size_t>(type) >= nodeTypeObjectList_.size()) Assert(false, u"Invalid AST node type!");
   if (TASTNodeCreator* Creator = creatorOfType(type)) {
     AST* Node = Creator->CreateNode();
     if (Node == nullptr) throw ArgumentException(u"Unable to create AST Node Type: '" + Creator->GetASTNodeTypeName() + u"'");
