@@ -64,6 +64,11 @@ class BaseAST : public AST {
   BaseAST(const BaseAST&) = delete;
   BaseAST& operator=(const BaseAST&) = delete;
 
+  // Nodes come from a per-thread cache of freed node blocks (a parse makes and frees
+  // thousands); a block freed on another thread joins that thread's cache.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+
   Integer Get_Type() const override { return 0; }
   void Set_Type(Integer) override {}
   String getText() const override { return String(); }
