@@ -7,6 +7,7 @@
 #include "uPsm92Parser.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "uPsm92Memo.h"
 #include "uPsm92Tables.h"
@@ -46,12 +47,17 @@ struct TPsm92Parser::TFrame {
 
 namespace {
 
-// Rules that call no other rule cost less to run again than to look up; only the others are
-// remembered while guessing (an optimisation only: outcomes are the same either way).
-struct TRememberedRules {
+// What the engine derives from the tables once per process.
+struct TEngineTables {
+  // Rules that call no other rule cost less to run again than to look up; only the others
+  // are remembered while guessing (an optimisation only: outcomes are the same either way).
   bool Remember[ru_Count];
-  TRememberedRules() {
+  // The node texts with their lengths, so that making a node does not measure its text.
+  std::vector<StringView> Texts;
+
+  TEngineTables() {
     for (int r = 0; r < ru_Count; ++r) Remember[r] = CallsRules(kRules[r].Body);
+    for (int t = 0; t < kTextCount; ++t) Texts.emplace_back(kTexts[t]);
   }
   static bool CallsRules(int Elem) {
     const TGElem& e = kElems[Elem];
@@ -74,9 +80,9 @@ struct TRememberedRules {
   }
 };
 
-const TRememberedRules& RememberedRules() {
-  static const TRememberedRules rules;
-  return rules;
+const TEngineTables& EngineTables() {
+  static const TEngineTables tables;
+  return tables;
 }
 
 }  // namespace
@@ -249,7 +255,7 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
         if (getTokenIndex() == before) return true;  // a pass that read nothing would repeat forever
       }
     case ekImag:
-      if (!Guessing()) AddChild(F, astFactory->createAST(e.A, kTexts[e.B]));
+      if (!Guessing()) AddChild(F, astFactory->createAST(e.A, EngineTables().Texts[e.B]));
       return true;
     case ekRoot:
       F.RootType = e.A;
@@ -280,7 +286,7 @@ bool TPsm92Parser::RunRule(int Rule, AST*& Out) {
   f.RootType = r.RootType;
   f.RootText = r.RootText;
   if (Guessing()) {
-    if (!RememberedRules().Remember[Rule]) return Exec(r.Body, f);
+    if (!EngineTables().Remember[Rule]) return Exec(r.Body, f);
     const Int64 start = getTokenIndex();
     Int64 end;
     if (MemoFind(Rule, start, end)) {
@@ -303,7 +309,7 @@ bool TPsm92Parser::RunRule(int Rule, AST*& Out) {
   if (f.RootType < 0) {
     Out = f.Release();
   } else {
-    Out = astFactory->createAST(f.RootType, kTexts[f.RootText]);
+    Out = astFactory->createAST(f.RootType, EngineTables().Texts[f.RootText]);
     Out->SetFirstChild(f.Release());
   }
   return true;
