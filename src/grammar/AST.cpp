@@ -3,11 +3,11 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 #include <vector>
 
 #include "ClassRegistry.h"
+#include "NodePool.h"
 #include "RecognitionException.h"
 #include "Strings.h"
 #include "StringUtils.h"
@@ -29,89 +29,11 @@ TVerboseSettings& Verbose() {
 
 String IntText(Integer n) { return Format(u"%d", {n}); }
 
-// The node block cache: free lists of blocks by size (16-byte steps up to kLargestPooled), at
-// most kKeptPerSize blocks each, freed when the thread ends. Larger nodes, and every node in
-// sanitizer builds (so that a use after free is still caught), go straight to the heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define LEDGORA_NODE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEDGORA_NODE_POOL 0
-#endif
-#endif
-#ifndef LEDGORA_NODE_POOL
-#define LEDGORA_NODE_POOL 1
-#endif
-
-constexpr size_t kPoolStep = 16;
-constexpr size_t kLargestPooled = 256;
-constexpr size_t kKeptPerSize = 16384;
-
-size_t BlockSize(size_t size) { return (size + kPoolStep - 1) / kPoolStep * kPoolStep; }
-
-struct TNodePool {
-  struct TFree {
-    TFree* Next;
-  };
-  TFree* Lists[kLargestPooled / kPoolStep] = {};
-  size_t Counts[kLargestPooled / kPoolStep] = {};
-
-  ~TNodePool();
-};
-
-// The thread's cache: 0 not made yet, 1 in use, 2 gone (nodes freed later in thread or
-// process exit go to the heap). Constant-initialised, so it is valid before and after the
-// cache itself.
-thread_local uint8_t tNodePoolState = 0;
-
-TNodePool* NodePool() {
-  if (tNodePoolState == 2) return nullptr;
-  static thread_local TNodePool Pool;
-  tNodePoolState = 1;
-  return &Pool;
-}
-
-TNodePool::~TNodePool() {
-  tNodePoolState = 2;
-  for (size_t i = 0; i < kLargestPooled / kPoolStep; ++i) {
-    while (TFree* f = Lists[i]) {
-      Lists[i] = f->Next;
-      ::operator delete(static_cast<void*>(f), (i + 1) * kPoolStep);
-    }
-  }
-}
-
 }  // namespace
 
-void* BaseAST::operator new(size_t size) {
-  const size_t block = BlockSize(size);
-  if (LEDGORA_NODE_POOL && block <= kLargestPooled) {
-    if (TNodePool* pool = NodePool()) {
-      const size_t i = block / kPoolStep - 1;
-      if (TNodePool::TFree* f = pool->Lists[i]) {
-        pool->Lists[i] = f->Next;
-        --pool->Counts[i];
-        return f;
-      }
-    }
-  }
-  return ::operator new(block);
-}
+void* BaseAST::operator new(size_t size) { return TNodePool::Allocate(size); }
 
-void BaseAST::operator delete(void* p, size_t size) noexcept {
-  if (p == nullptr) return;
-  const size_t block = BlockSize(size);
-  if (LEDGORA_NODE_POOL && block <= kLargestPooled) {
-    TNodePool* pool = NodePool();
-    const size_t i = block / kPoolStep - 1;
-    if (pool && pool->Counts[i] < kKeptPerSize) {
-      pool->Lists[i] = new (p) TNodePool::TFree{pool->Lists[i]};
-      ++pool->Counts[i];
-      return;
-    }
-  }
-  ::operator delete(p, block);
-}
+void BaseAST::operator delete(void* p, size_t size) noexcept { TNodePool::Free(p, size); }
 
 BaseAST::~BaseAST() {
   // Detach everything owned into a work list and delete nodes whose links are already cut,

@@ -64,8 +64,7 @@ class BaseAST : public AST {
   BaseAST(const BaseAST&) = delete;
   BaseAST& operator=(const BaseAST&) = delete;
 
-  // Nodes come from a per-thread cache of freed node blocks (a parse makes and frees
-  // thousands); a block freed on another thread joins that thread's cache.
+  // Node memory comes from TNodePool (a parse makes and frees thousands of nodes).
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
 
