@@ -382,17 +382,7 @@ void TCommonASTWithHiddenTokens::initialize(const Token* tok) {
   }
 }
 
-AST* TAntlrClass::CreateNode() const {
-  if (NewNode == nullptr) return nullptr;
-  AST* Result = NewNode();
-  try {
-    Result->AfterConstruction();
-  } catch (...) {
-    delete Result;
-    throw;
-  }
-  return Result;
-}
+AST* TAntlrClass::CreateNode() const { return NewNode != nullptr ? AntlrConstructed(NewNode()) : nullptr; }
 
 AST* TCommonASTCreator::CreateNode() { return TCommonAST::StaticClass()->CreateNode(); }
 

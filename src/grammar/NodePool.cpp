@@ -52,7 +52,7 @@ TFreeLists::~TFreeLists() {
   for (size_t i = 0; i < kSizes; ++i) {
     while (TFree* f = Heads[i]) {
       Heads[i] = f->Next;
-      ::operator delete(static_cast<void*>(f), (i + 1) * kStep);
+      ::operator delete(static_cast<void*>(f));
     }
   }
 }
@@ -86,7 +86,7 @@ void TNodePool::Free(void* Block, size_t Size) noexcept {
       return;
     }
   }
-  ::operator delete(Block, block);
+  ::operator delete(Block);  // unsized: not every compiler offers the sized form by default
 }
 
 }  // namespace ledgora

@@ -49,6 +49,20 @@ class TAntlrObject {
   String ClassName() const { return String(ClassType()->Name); }
 };
 
+// Runs the post-construction hook of a new instance (nullptr passes through) and returns it;
+// when the hook throws, the instance is freed and the error passes on.
+template <class T>
+T* AntlrConstructed(T* Object) {
+  if (Object == nullptr) return nullptr;
+  try {
+    Object->AfterConstruction();
+  } catch (...) {
+    delete Object;
+    throw;
+  }
+  return Object;
+}
+
 template <class T>
 TAntlrObject* AntlrNewInstance() {
   if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>) {
