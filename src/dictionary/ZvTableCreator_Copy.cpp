@@ -25,6 +25,7 @@
 #include "ZvShared.h"
 #include "ZvTableCreator.h"
 #include "ZvUtils.h"
+#include "Variant.h"
 
 namespace ledgora {
 
@@ -81,11 +82,13 @@ class TRecordCopier {
       } else if (of->FDataType == nf->FDataType && of->FDataSize == nf->FDataSize) {
         std::memcpy(New + nf->FOffset, Old + of->FOffset, static_cast<size_t>(nf->FDataSize));
       } else {
-        // a widened, narrowed or retyped field: through its text form
         TzvField src, dst;
         src.Using(Old).Using(of);
         dst.Using(New).Using(nf);
-        dst.SetAsString(src.GetAsString());
+        if (of->FDataType == nf->FDataType)
+          dst.SetAsString(src.GetAsString());  // a widened or narrowed text
+        else
+          dst.SetAsVariant(src.GetAsVariant());  // a retyped field: converted as a value
       }
     }
   }
@@ -116,7 +119,10 @@ void CopyRecords(TzvShared& Old, TzvShared& New) {
       for (Integer i = 0; i < New.FNumIndexs; ++i) {
         TzvIndexDef* d = New.FIndexDefs->GetItem(i);
         std::string key(static_cast<size_t>(d->FIndexDesc.FKeySize) + 1, '\0');
-        if (!d->MakeKey(newBuf.data(), reinterpret_cast<Byte*>(key.data()), nullptr)) continue;
+        // MakeKey answers false for an all-null key, which only an index leaving nulls out skips
+        if (!d->MakeKey(newBuf.data(), reinterpret_cast<Byte*>(key.data()), nullptr) &&
+            d->FZvOptions.Contains(zixExcludeNull))
+          continue;
         key.resize(static_cast<size_t>(d->FIndexDesc.FKeySize));
         keys[static_cast<size_t>(i)].push_back({std::move(key), to});
       }
