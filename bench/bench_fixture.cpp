@@ -9,9 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "BenchRatioReporter.h"
 #include "Strings.h"
 #include "ZvCatalogue.h"
 #include "ZvCipher.h"
@@ -105,15 +105,6 @@ BENCHMARK(BM_Engine_CompanyFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SQLite_CompanyFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& r : Runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,10 +113,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nengine / SQLite time ratios (below 1: the engine is faster)\n");
   for (const char* arg : {"0", "1"}) {
-    const auto e = reporter.Times.find(std::string("BM_Engine_CompanyFolder/") + arg + "/iterations:3");
-    const auto s = reporter.Times.find(std::string("BM_SQLite_CompanyFolder/") + arg + "/iterations:3");
-    if (e != reporter.Times.end() && s != reporter.Times.end() && s->second > 0)
-      std::printf("  company folder, edition %s %8.2f\n", arg[0] == '1' ? "H" : "Q", e->second / s->second);
+    const std::string suffix = std::string("/") + arg + "/iterations:3";
+    const double ratio = reporter.Ratio("BM_Engine_CompanyFolder" + suffix, "BM_SQLite_CompanyFolder" + suffix);
+    if (ratio > 0) std::printf("  company folder, edition %s %8.2f\n", arg[0] == '1' ? "H" : "Q", ratio);
   }
   benchmark::Shutdown();
   return 0;

@@ -93,6 +93,17 @@ bool NeedsSize(TzvFieldType T) {
   }
 }
 
+// Includes the member named Name of Table in Target; false when Table does not name it.
+template <typename E, size_t N, typename S>
+bool IncludeNamed(const std::pair<const char16_t*, E> (&Table)[N], const String& Name, S& Target) {
+  for (const auto& [n, e] : Table)
+    if (Name == n) {
+      Target.Include(e);
+      return true;
+    }
+  return false;
+}
+
 void ParseAttribute(const String& Name, TzvCatalogueField& F, const TWhere& W) {
   static const std::pair<const char16_t*, TFieldAttribute> plain[] = {
       {u"HiddenCol", faHiddenCol}, {u"ReadOnly", faReadonly}, {u"Required", faRequired},
@@ -100,17 +111,8 @@ void ParseAttribute(const String& Name, TzvCatalogueField& F, const TWhere& W) {
   static const std::pair<const char16_t*, TzvFieldAttribute> extra[] = {
       {u"Upper", zvaUpper},     {u"Hidden", zvaHidden},           {u"Duplicatable", zvaDuplicatable},
       {u"Lookup", zvaLookup},   {u"Description", zvaDescription}, {u"Encrypted", zvaEncrypted}};
-  for (const auto& [n, a] : plain)
-    if (Name == n) {
-      F.Attributes.Include(a);
-      return;
-    }
-  for (const auto& [n, a] : extra)
-    if (Name == n) {
-      F.ExAttributes.Include(a);
-      return;
-    }
-  W.Fail(u"unknown attribute '" + Name + u"' of field '" + F.Name + u"'");
+  if (!IncludeNamed(plain, Name, F.Attributes) && !IncludeNamed(extra, Name, F.ExAttributes))
+    W.Fail(u"unknown attribute '" + Name + u"' of field '" + F.Name + u"'");
 }
 
 void ParseIndexOption(const String& Name, TzvCatalogueIndex& X, const TWhere& W) {
@@ -120,17 +122,8 @@ void ParseIndexOption(const String& Name, TzvCatalogueIndex& X, const TWhere& W)
   static const std::pair<const char16_t*, TzvIndexOption> extra[] = {
       {u"ExcludeNull", zixExcludeNull}, {u"Conditional", zixConditional}, {u"Clustered", zixClustered},
       {u"Hidden", zixHidden},           {u"Encrypted", zixEncrypted}};
-  for (const auto& [n, o] : plain)
-    if (Name == n) {
-      X.Options.Include(o);
-      return;
-    }
-  for (const auto& [n, o] : extra)
-    if (Name == n) {
-      X.ZvOptions.Include(o);
-      return;
-    }
-  W.Fail(u"unknown option '" + Name + u"' of index '" + X.Name + u"'");
+  if (!IncludeNamed(plain, Name, X.Options) && !IncludeNamed(extra, Name, X.ZvOptions))
+    W.Fail(u"unknown option '" + Name + u"' of index '" + X.Name + u"'");
 }
 
 class TParser {
