@@ -134,15 +134,18 @@ class TParser {
   std::vector<TzvCatalogueTable> Tables;
 
   json::value Load(std::string_view File, std::string_view Text) {
-    json::parse_options opts;
-    opts.allow_comments = false;
+    json::stream_parser p;
     json::error_code ec;
-    json::value v = json::parse(json::string_view(Text.data(), Text.size()), ec, {}, opts);
+    const size_t used = p.write(Text.data(), Text.size(), ec);
+    if (!ec) p.finish(ec);
     if (ec) {
-      throw EDatabaseError(u"Catalogue '%s' entry '(file)': malformed JSON: %s",
-                           {UTF8ToString(File), UTF8ToString(ec.message())});
+      // the line the parser stopped on
+      const size_t at = std::min(used, Text.size());
+      const auto line = std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+      throw EDatabaseError(u"Catalogue '%s' entry '(file)': malformed JSON at line %d: %s",
+                           {UTF8ToString(File), static_cast<Integer>(line), UTF8ToString(ec.message())});
     }
-    return v;
+    return p.release();
   }
 
   const TzvCatalogueDomain* FindDomain(const String& Name) const {

@@ -11,6 +11,9 @@
 //   4. close both; rename the old files to "*.old", move the new ones in
 //                                                           -> renames undone in reverse
 //   5. remove the "*.old" files and the work folder          -> leftovers only, table complete
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -149,6 +152,16 @@ void CopyRecords(TzvShared& Old, TzvShared& New) {
   New.Flush(true);
 }
 
+// Makes the renames in the folder of DataFileName durable; best effort, the table being whole
+// either way once the renames are done.
+void SyncFolderOf(const String& DataFileName) {
+  const fs::path folder = PathOf(DataFileName).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 // Step 4: Renames (from, to) in order; on a failure the ones done are undone in reverse.
 void RenameAll(const std::vector<std::pair<String, String>>& Renames) {
   size_t done = 0;
@@ -205,6 +218,7 @@ void RestructureTable(const String& DataFileName, const TzvFieldSchemaDefs& Fiel
     RemoveTree(work);
     throw;
   }
+  SyncFolderOf(DataFileName);
   FileDelete(DataFileName + u".old");
   if (hadIndex) FileDelete(oldIndex + u".old");
   RemoveTree(work);

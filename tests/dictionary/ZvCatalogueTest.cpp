@@ -61,7 +61,9 @@ TEST(Catalogue, BadInputNamesFileAndEntry) {
     const char* Expected;
   };
   const Case cases[] = {
-      {"malformed JSON", R"({"module": "XX", "tables": [)", "Catalogue 'XX.json' entry '(file)': malformed JSON"},
+      {"malformed JSON", R"({"module": "XX", "tables": [)", "Catalogue 'XX.json' entry '(file)': malformed JSON at line 1"},
+      {"malformed JSON further down", "{\n\"module\": \"XX\",\n\"tables\": [}",
+       "Catalogue 'XX.json' entry '(file)': malformed JSON at line 3"},
       {"unknown type", R"({"module": "XX", "tables": [{"name": "XXONE", "fields": [{"name": "A", "type": "Strng", "size": 4}]}]})",
        "Catalogue 'XX.json' entry 'XXONE': unknown type 'Strng' of field 'A'"},
       {"index over a missing field",
