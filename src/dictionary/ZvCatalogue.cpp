@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -126,6 +128,55 @@ void ParseIndexOption(const String& Name, TzvCatalogueIndex& X, const TWhere& W)
     W.Fail(u"unknown option '" + Name + u"' of index '" + X.Name + u"'");
 }
 
+// The stored bytes of F's default; nullopt when its text is no value of the field's type.
+// Numbers are read in the JSON form (a "." for the decimals), whatever the locale.
+std::optional<std::string> DefaultBytes(const TzvCatalogueField& F) {
+  TzvFieldDef def(nullptr, F.Name, F.Name, F.DataType, F.Domain, F.Size, 0, 0, zvData, F.Attributes, {}, F.Related,
+                  std::string());
+  std::vector<Byte> buf(static_cast<size_t>(def.FDataSize) + 16, 0);
+  TzvField field;
+  field.Using(buf.data()).Using(&def);
+  const std::string text = StringToUTF8(F.Default);
+  const char* end = text.data() + text.size();
+  switch (F.DataType) {
+    case zvString: case zvUString: case zvCString: case zvCUString:
+      field.SetAsString(F.Default);
+      break;
+    case zvReal: {
+      double v = 0;
+      const auto r = std::from_chars(text.data(), end, v);
+      if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+      field.SetAsFloat(v);
+      break;
+    }
+    case zvByte: case zvWord: case zvInt: case zvLong: case zvTiny: case zvHuge: {
+      long long v = 0;
+      const auto r = std::from_chars(text.data(), end, v);
+      if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+      // the range of the stored width: a value outside would wrap
+      long long lo = INT64_MIN, hi = INT64_MAX;
+      switch (F.DataType) {
+        case zvByte: lo = 0; hi = 255; break;
+        case zvTiny: lo = -128; hi = 127; break;
+        case zvWord: lo = 0; hi = 65535; break;
+        case zvInt: lo = -32768; hi = 32767; break;
+        case zvLong: lo = INT32_MIN; hi = INT32_MAX; break;
+        default: break;
+      }
+      if (v < lo || v > hi) return std::nullopt;
+      field.SetAsLargeInt(v);
+      break;
+    }
+    case zvBool: case zvCBool:
+      if (!SameText(F.Default, u"True") && !SameText(F.Default, u"False")) return std::nullopt;
+      field.SetAsBoolean(SameText(F.Default, u"True"));
+      break;
+    default:
+      return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(def.FDataSize));
+}
+
 class TParser {
  public:
   TzvCatalogue::TFiles Files;
@@ -180,6 +231,14 @@ class TParser {
     if (std::optional<String> dflt = Str(o, "default", W)) {
       f.Default = *dflt;
       f.ExAttributes.Include(zvaDefault);
+      std::optional<std::string> bytes;
+      try {
+        bytes = DefaultBytes(f);
+      } catch (const Exception&) {
+        // a value out of the type's range
+      }
+      if (!bytes) W.Fail(u"bad default '" + f.Default + u"' of field '" + f.Name + u"'");
+      f.DefaultBytes = std::move(*bytes);
     }
     return f;
   }
@@ -373,18 +432,8 @@ const TzvCatalogueDomain* TzvCatalogue::FindDomain(const String& Name) const {
 void TzvCatalogueTable::SchemaDefs(WideChar Product, TzvFieldSchemaDefs& Defs, TzvIndexSchemaDefs& IndexDefs) const {
   for (const TzvCatalogueField& f : Fields) {
     if (!f.InEdition(Product)) continue;
-    std::string dflt;
-    if (f.ExAttributes.Contains(zvaDefault)) {
-      // the default's stored bytes, written through a field bound to a one-field record
-      TzvFieldDef def(nullptr, f.Name, f.Name, f.DataType, f.Domain, f.Size, 0, 0, zvData, f.Attributes, {},
-                      f.Related, std::string());
-      std::vector<Byte> buf(static_cast<size_t>(def.FDataSize) + 16, 0);
-      TzvField field;
-      field.Using(buf.data()).Using(&def).SetAsString(f.Default);
-      dflt.assign(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(def.FDataSize));
-    }
     new TzvFieldSchemaDef(&Defs, f.Name, f.DataType, f.Domain, f.Size, 0, f.Attributes, f.ExAttributes, f.Related,
-                          dflt);
+                          f.DefaultBytes);
   }
   for (const TzvCatalogueIndex& x : Indexes) {
     auto* d = new TzvIndexSchemaDef(&IndexDefs, x.Name, x.Fields, x.Options, {}, x.ZvOptions);

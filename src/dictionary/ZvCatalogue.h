@@ -33,6 +33,7 @@ struct TzvCatalogueField {
   TFieldAttributes Attributes;
   TzvFieldAttributes ExAttributes;  // zvaDefault set exactly when Default is given
   String Default;                 // text form of the value of a new record
+  std::string DefaultBytes;       // Default as the field stores it
   String Editions;                // product letters; empty: every edition of the table
   String Source;                  // what the definition was built from ("relation", "template CTRL")
   bool InEdition(WideChar Product) const { return Editions.empty() || Editions.find(Product) != String::npos; }

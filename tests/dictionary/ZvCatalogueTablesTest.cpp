@@ -6,6 +6,7 @@
 
 #include "ZvCatalogue.h"
 #include "ZvEngineFixture.h"
+#include "ZvField.h"
 #include "ZvIndexDef.h"
 
 namespace ledgora {
@@ -150,6 +151,29 @@ TEST_F(CatalogueTables, BuilderRefusesWhatItCannotDefine) {
   custom.LoadDefs(f, x);
   EXPECT_NE(f.Find(u"CustomerCode"), nullptr);
   EXPECT_EQ(ErrorOf([&] { plain.Create(); }).substr(0, 13), "Create failed");
+}
+
+// Defaults written from their text form land in the new-record image of the opened table.
+TEST_F(CatalogueTables, DefaultsReachTheNewRecord) {
+  const TzvCatalogue c = TzvCatalogue::Parse({{"domains.json", R"({"domains": []})"},
+                                              {"XX.json", R"({"module": "XX", "tables": [{"name": "XXDFLT", "fields": [
+    {"name": "Code", "type": "String", "size": 6, "default": "ABC"},
+    {"name": "Rate", "type": "Real", "default": "1.5"},
+    {"name": "Count", "type": "Long", "default": "42"},
+    {"name": "Flag", "type": "Bool", "default": "True"},
+    {"name": "Plain", "type": "Long"}]}]})"}});
+  const String file = CreateCatalogueTable(Path(""), c.Table(u"XXDFLT"), u'Q');
+  test::SharedPtr s = Open(file);
+  std::vector<Byte> b(s->FRecBufSize, 0);
+  std::copy(s->FDfltBuffer.begin(), s->FDfltBuffer.end(), b.begin());
+  TzvField f;
+  f.Using(b.data());
+  EXPECT_EQ(f.Using(s->FFieldDefs->FieldByName(u"Code")).GetAsString(), u"ABC");
+  EXPECT_EQ(f.Using(s->FFieldDefs->FieldByName(u"Rate")).GetAsFloat(), 1.5);
+  EXPECT_EQ(f.Using(s->FFieldDefs->FieldByName(u"Count")).GetAsInteger(), 42);
+  EXPECT_TRUE(f.Using(s->FFieldDefs->FieldByName(u"Flag")).GetAsBoolean());
+  EXPECT_EQ(f.Using(s->FFieldDefs->FieldByName(u"Plain")).GetAsInteger(), 0);
+  EXPECT_FALSE(s->FFieldDefs->FieldByName(u"Plain")->FExAttributes.Contains(zvaDefault));
 }
 
 }  // namespace

@@ -90,6 +90,12 @@ TEST(Catalogue, BadInputNamesFileAndEntry) {
        R"({"module": "XX", "tables": [{"name": "XXONE", "fields": [{"name": "A", "type": "Long", "editions": "H"}],
           "indexes": [{"name": "A", "fields": "A"}]}]})",
        "Catalogue 'XX.json' entry 'XXONE': index 'A' over field 'A' of fewer editions"},
+      {"a default that is no value of the type",
+       R"({"module": "XX", "tables": [{"name": "XXONE", "fields": [{"name": "A", "type": "Long", "default": "1.5"}]}]})",
+       "Catalogue 'XX.json' entry 'XXONE': bad default '1.5' of field 'A'"},
+      {"a default out of range",
+       R"({"module": "XX", "tables": [{"name": "XXONE", "fields": [{"name": "A", "type": "Byte", "default": "300"}]}]})",
+       "Catalogue 'XX.json' entry 'XXONE': bad default '300' of field 'A'"},
       {"a table that is not an object", R"({"module": "XX", "tables": [7]})",
        "Catalogue 'XX.json' entry '(file)': a table is not an object"},
   };
