@@ -6,6 +6,7 @@
 
 #include "ZvCatalogue.h"
 #include "ZvEngineFixture.h"
+#include "ZvCalcs.h"
 #include "ZvField.h"
 #include "ZvIndexDef.h"
 
@@ -174,6 +175,37 @@ TEST_F(CatalogueTables, DefaultsReachTheNewRecord) {
   EXPECT_TRUE(f.Using(s->FFieldDefs->FieldByName(u"Flag")).GetAsBoolean());
   EXPECT_EQ(f.Using(s->FFieldDefs->FieldByName(u"Plain")).GetAsInteger(), 0);
   EXPECT_FALSE(s->FFieldDefs->FieldByName(u"Plain")->FExAttributes.Contains(zvaDefault));
+}
+
+// A calculated field registered for a table binds to the catalogue's source fields when the
+// table opens, and computes from them.
+TEST_F(CatalogueTables, CalculatedFieldsBindToTheCatalogueSources) {
+  TzvCalcList calcs;
+  calcs.AddCalc(u"BalanceTotalExclFuture", u"Total Excl Future Balance", zvReal, 0, u"Amount",
+                CalcClassOf<TzvTotal3210Calc>(u"TzvTotal3210Calc"), u"ARCUST;APCRED");
+  SetCalcRegistry([&](const String& Release, const String& Table) {
+    return Release == u"080Q" ? calcs.Find(Table) : nullptr;
+  });
+  struct Unset {
+    ~Unset() { SetCalcRegistry(nullptr); }
+  } unset;  // whatever the assertions do
+  for (const char16_t* table : {u"ARCUST", u"APCRED"}) {
+    SCOPED_TRACE(StringToUTF8(table));
+    const String file = CreateCatalogueTable(Path(""), TzvCatalogue::Default().Table(table), u'Q');
+    test::SharedPtr s = Open(file);
+    TzvFieldDef* total = s->FFieldDefs->FindField(u"BalanceTotalExclFuture");
+    ASSERT_NE(total, nullptr);
+    EXPECT_NE(total->FFieldKind, zvData);
+    std::vector<Byte> b(s->FRecBufSize, 0);
+    std::copy(s->FDfltBuffer.begin(), s->FDfltBuffer.end(), b.begin());
+    TzvField f;
+    f.Using(b.data());
+    double v = 1;
+    for (const char16_t* n : {u"Balance3", u"Balance2", u"Balance1", u"BalanceCurrent"})
+      f.Using(s->FFieldDefs->FieldByName(n)).SetAsFloat(v++);
+    s->CalcRec(b.data());
+    EXPECT_EQ(f.Using(total).GetAsFloat(), 10.0);
+  }
 }
 
 }  // namespace
