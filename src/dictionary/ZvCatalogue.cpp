@@ -255,20 +255,16 @@ class TParser {
 
   // Fields and indexes of a table or template; checks names and key fields.
   void Body(const json::object& O, TzvCatalogueTable& T, const TWhere& W) {
+    // names are unique within a table, without regard to case
+    auto append = [&W](auto& List, auto Item, const char16_t* What) {
+      for (const auto& e : List)
+        if (SameText(e.Name, Item.Name)) W.Fail(String(What) + u" '" + Item.Name + u"' declared twice");
+      List.push_back(std::move(Item));
+    };
     if (const json::array* a = Arr(O, "fields", W))
-      for (const json::value& v : *a) {
-        TzvCatalogueField f = Field(v, W);
-        for (const TzvCatalogueField& g : T.Fields)
-          if (SameText(g.Name, f.Name)) W.Fail(u"field '" + f.Name + u"' declared twice");
-        T.Fields.push_back(std::move(f));
-      }
+      for (const json::value& v : *a) append(T.Fields, Field(v, W), u"field");
     if (const json::array* a = Arr(O, "indexes", W))
-      for (const json::value& v : *a) {
-        TzvCatalogueIndex x = Index(v, W);
-        for (const TzvCatalogueIndex& y : T.Indexes)
-          if (SameText(y.Name, x.Name)) W.Fail(u"index '" + x.Name + u"' declared twice");
-        T.Indexes.push_back(std::move(x));
-      }
+      for (const json::value& v : *a) append(T.Indexes, Index(v, W), u"index");
     for (const TzvCatalogueIndex& x : T.Indexes) {
       size_t at = 0;
       do {
