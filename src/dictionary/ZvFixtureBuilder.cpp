@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "SysUtils.h"
 #include "ZvCatalogue.h"
 #include "ZvSeedWriter.h"
+#include "ZvShared.h"
 #include "ZvTableCreator.h"
 
 namespace ledgora {
@@ -99,6 +101,16 @@ void BuildCompanyFolder(const String& Folder, const TzvFixtureOptions& Options) 
         std::tuple{u"5000", u"Purchases", u"E"}})
     w.Add(u"GLACCT", {{u"AccountCode", code}, {u"AccountName", name}, {u"AccountClass", cls}});
   w.Commit();
+}
+
+String SystemFileName(const String& SystemFolder) { return CatalogueFileName(SystemFolder, u"SYCTRL"); }
+
+AnsiString SystemRelease(const String& SystemFolder) {
+  TzvShared* s = new TzvShared(nullptr, nullptr, false);
+  std::unique_ptr<TzvShared, void (*)(TzvShared*)> hold(s, [](TzvShared* p) { delete p; });
+  s->FBaseName = SystemFileName(SystemFolder);
+  s->Open(false);
+  return s->FFileHead.Version;
 }
 
 void BuildFixture(const String& Root, const TzvFixtureOptions& Options) {

@@ -33,4 +33,11 @@ void BuildCompanyFolder(const String& Folder, const TzvFixtureOptions& Options);
 // BuildSystemFolder in Root/"SYSTEM" and BuildCompanyFolder in Root/CompanyCode.
 void BuildFixture(const String& Root, const TzvFixtureOptions& Options);
 
+// The system file of a system folder: SYCTRL's data file.
+String SystemFileName(const String& SystemFolder);
+// The release code in the system file's head ("080H", "080Q"): what selects the dictionary
+// of the system's edition. Only the heads are read. Raises the engine's errors when the
+// folder holds no system file or the file is not a table.
+AnsiString SystemRelease(const String& SystemFolder);
+
 }  // namespace ledgora

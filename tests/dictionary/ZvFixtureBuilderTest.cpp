@@ -56,7 +56,8 @@ TEST_F(FixtureBuilder, BothEditionsGetEveryTableAndTheSeed) {
       EXPECT_EQ(std::filesystem::file_size(PathA(root + "/SYSTEM/" + empty)), 0u);
     }
     // the system file carries the edition's release
-    EXPECT_EQ(Open(Path(root + "/SYSTEM/SYCTRL.DAT"))->FFileHead.Version, ReleaseOfEdition(product));
+    EXPECT_EQ(SystemFileName(Path(root + "/SYSTEM")), Path(root + "/SYSTEM/SYCTRL.DAT"));
+    EXPECT_EQ(SystemRelease(Path(root + "/SYSTEM")), ReleaseOfEdition(product));
     EXPECT_EQ(Open(Path(root + "/DEMO/GLACCT.DAT"))->FFileHead.Version, ReleaseOfEdition(product));
 
     EXPECT_EQ(Rows(root + "/SYSTEM/SYCOMP.DAT", {u"CompanyID", u"CompanyCode", u"CompanyPath"}),
@@ -74,6 +75,11 @@ TEST_F(FixtureBuilder, BothEditionsGetEveryTableAndTheSeed) {
     EXPECT_EQ(Rows(root + "/DEMO/GLACCT.DAT", {u"AccountCode"}).size(), 7u);
     EXPECT_TRUE(Rows(root + "/DEMO/ARCUST.DAT", {u"CustomerCode"}).empty());
   }
+}
+
+TEST_F(FixtureBuilder, AFolderWithoutASystemFileHasNoRelease) {
+  std::filesystem::create_directory(PathA("empty"));
+  EXPECT_NE(ErrorOf([&] { SystemRelease(Path("empty")); }), "");
 }
 
 TEST_F(FixtureBuilder, AnExistingFolderIsNotOverwritten) {
