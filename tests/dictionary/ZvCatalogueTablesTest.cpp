@@ -208,5 +208,23 @@ TEST_F(CatalogueTables, CalculatedFieldsBindToTheCatalogueSources) {
   }
 }
 
+// The usual change of a live table: its definitions from the file, one field more, restructured.
+TEST_F(CatalogueTables, BuilderRestructuresFromTheFileDefinitions) {
+  const String file = CatalogueFileName(Path(""), u"GLACCT");
+  TzvTableBuilder builder(file, u'Q');
+  builder.Create();
+  TzvFieldSchemaDefs fields;
+  TzvIndexSchemaDefs indexes(&fields);
+  builder.LoadDefs(fields, indexes);
+  new TzvFieldSchemaDef(&fields, u"Z_Colour", zvString, String(), 12, 0, {}, {}, String(), "");
+  (new TzvIndexSchemaDef(&indexes, u"Z_Colour", u"Z_Colour;AccountCode", {}, {}, {}))->UpdateIndexDesc();
+  builder.Restructure(fields, indexes);
+  TzvFieldSchemaDefs after;
+  TzvIndexSchemaDefs afterIndexes(&after);
+  builder.LoadDefs(after, afterIndexes);
+  EXPECT_EQ(Describe(after, afterIndexes), Describe(fields, indexes));
+  EXPECT_EQ(Open(file)->FFileHead.Version, "080Q");
+}
+
 }  // namespace
 }  // namespace ledgora
