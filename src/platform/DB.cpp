@@ -107,8 +107,8 @@ void TDataSet::SetActive(bool Value) {
 }
 
 void TDataSet::OpenCursor() {
+  // The descendant's InternalOpen binds the fields (BindFields) before it sizes its buffers.
   InternalOpen();
-  BindFields(true);
   UpdateBufferCount();
   FBOF = true;
   FEOF = false;

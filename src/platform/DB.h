@@ -551,7 +551,8 @@ class TDataSet : public TComponent {
   virtual void DoOnNewRecord();
 
   // Binds the fields to the field definitions: field numbers of data fields, offsets of
-  // calculated and lookup fields in the calculated-field area and its size.
+  // calculated and lookup fields in the calculated-field area and its size. Descendants call
+  // it from InternalOpen before they size their record buffers.
   virtual void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetModified(bool Value) { FModified = Value; }
