@@ -158,7 +158,10 @@ String FormatPictureEx(StringView Picture, double Value, const TFormatSettings& 
     FloatToDecimal(rec, Value, scan.DigitCount, 9999);
   } else {
     Decimals = scan.DigitCount - scan.DecimalIndex;
-    if (std::isfinite(Value)) Value = RoundToDecimals(Value, Decimals);
+    // From 2^53 up every double is a whole number, so rounding could only change it by
+    // overflowing the scaled integer; the decimals are still checked.
+    if (std::isfinite(Value) && std::fabs(Value) < 9007199254740992.0) Value = RoundToDecimals(Value, Decimals);
+    else CheckRoundDecimals(Decimals);
     FloatToDecimal(rec, Value, 18, Decimals);
   }
   if (section.empty() || !std::isfinite(Value) || rec.Exponent >= 2047 || (rec.Exponent >= 18 && !scan.Scientific))
