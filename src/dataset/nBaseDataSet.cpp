@@ -10,6 +10,7 @@
 #include "uDomains.h"
 #include "uException.h"
 #include "nField.h"
+#include "nFieldDefs.h"
 #include "nFloatFields.h"
 #include "nStringFields.h"
 
@@ -250,8 +251,43 @@ bool TnBaseDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
   return Buffer != nullptr;
 }
 
+void TnBaseDataSet::UseRowImageLayout(const TnFieldDefs& Defs) {
+  FRowSlots.clear();
+  for (Integer i = 0; i < Defs.Count(); ++i) {
+    const TnFieldDef* d = Defs.GetItem(i);
+    FRowSlots.push_back({d->GetOffset(), d->GetDataSize()});
+  }
+}
+
 bool TnBaseDataSet::GetFieldData(TField* Field, void* Buffer, bool) {
-  if (Field->GetFieldNo() >= 1) return GetStoredFieldData(Field, Buffer);
+  const Integer fieldNo = Field->GetFieldNo();
+  if (fieldNo >= 1) {
+    if (static_cast<size_t>(fieldNo) > FRowSlots.size()) return GetStoredFieldData(Field, Buffer);
+    // Browse, edit and insert read the active buffer whatever a descendant adds for its own
+    // states; only an optimisation of the GetActiveRecBuf call.
+    TRecordBuffer rec;
+    const TDataSetState state = GetState();
+    if (state == dsEdit || state == dsInsert) {
+      rec = ActiveBuffer();
+    } else if (state == dsBrowse) {
+      if (GetActiveRecord() >= GetBufferRecordCount()) return false;
+      rec = ActiveBuffer();
+    } else if (!GetActiveRecBuf(rec)) {
+      return false;
+    }
+    const Slot& s = FRowSlots[static_cast<size_t>(fieldNo - 1)];
+    const Byte* slot = rec + s.Offset;
+    if (slot[0] == 0) return false;
+    if (Buffer) {
+      switch (s.Size) {
+        case 8: std::memcpy(Buffer, slot + 1, 8); break;
+        case 4: std::memcpy(Buffer, slot + 1, 4); break;
+        case 2: std::memcpy(Buffer, slot + 1, 2); break;
+        default: std::memcpy(Buffer, slot + 1, static_cast<size_t>(s.Size)); break;
+      }
+    }
+    return true;
+  }
   const TDataSetState s = GetState();
   if (s != dsBrowse && s != dsEdit && s != dsInsert && s != dsCalcFields && s != dsFilter) return false;
   TRecordBuffer rec;
@@ -269,10 +305,12 @@ bool TnBaseDataSet::GetFieldData(TField* Field, void* Buffer, bool) {
 
 void TnBaseDataSet::SetFieldData(TField* Field, const void* Buffer, bool) {
   const TDataSetState s = GetState();
-  auto* nf = dynamic_cast<TnField*>(Field);
   const bool writable = s == dsEdit || s == dsInsert || s == dsSetKey || s == dsCalcFields || s == dsFilter ||
                         s == dsNewValue || s == dsInternalCalc;
-  if (!writable && !(nf && nf->GetTransient())) DatabaseError(SDB::NotEditing, this);
+  if (!writable) {
+    auto* nf = dynamic_cast<TnField*>(Field);
+    if (!(nf && nf->GetTransient())) DatabaseError(SDB::NotEditing, this);
+  }
   if (Field->GetFieldNo() >= 1) {
     if (s == dsCalcFields) DatabaseError(SDB::NotEditing, this);
     if (FReadOnly && !FIgnoreReadOnly && s != dsSetKey && s != dsFilter)

@@ -68,6 +68,8 @@ class TnBaseDataSet : public TDataSet {
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat = true) override;
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat = true) override;
 
+  // The buffer the fields read and write in the current state. Descendants add buffers for
+  // their own states (dsSetKey, dsFilter) and leave browse, edit and insert to the base.
   virtual bool GetActiveRecBuf(TRecordBuffer& Buffer);
   virtual void CheckRequiredFields();
   virtual bool CheckCanInsert();
@@ -114,6 +116,11 @@ class TnBaseDataSet : public TDataSet {
   void DoOnCalcFields() override;
   void DoOnNewRecord() override;
 
+  // Descendants whose stored record is a row image laid out by Defs (memory tables, query
+  // rows) declare it here: stored fields are then read from the slots directly instead of
+  // through GetStoredFieldData. Only an optimisation; the bytes read are the same.
+  void UseRowImageLayout(const TnFieldDefs& Defs);
+
   virtual bool HasBufferStreams() { return false; }
   virtual void ReadOnlyChanged();
   // Reads the stored field (FieldNo >= 1) of the GetActiveRecBuf buffer into Buffer
@@ -134,6 +141,11 @@ class TnBaseDataSet : public TDataSet {
   void UserChange();
   void RefreshLookupFields(TField* Changed);
 
+  struct Slot {
+    Integer Offset;  // of the null-flag byte in the stored record
+    Integer Size;    // value bytes
+  };
+  std::vector<Slot> FRowSlots;  // by FieldNo - 1; empty: ask GetStoredFieldData
   bool FReadOnly = false;
   bool FIgnoreReadOnly = false;
   bool FInCalcFields = false;

@@ -183,11 +183,6 @@ void TDataSet::ActivateBuffers() {
   FEOF = false;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  if (FBuffers.empty()) return nullptr;
-  return FBuffers[static_cast<size_t>(FActiveRecord)];
-}
-
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
   auto first = FBuffers.begin();

@@ -450,7 +450,9 @@ class TDataSet : public TComponent {
   // Number of records in the ring (the platform's record count of the buffers).
   Integer GetBufferRecordCount() const { return FRecordCount; }
   Integer GetBlobFieldCount() const { return FBlobFieldCount; }
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)];
+  }
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
   TRecordBuffer TempBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[FBufferCount]; }
   TRecordBuffer GetBuffer(Integer Index) const { return FBuffers.at(static_cast<size_t>(Index)); }

@@ -53,6 +53,7 @@ class TRowDataSet : public TnBaseDataSet {
   }
 
   TnFieldDefs Defs;
+  bool RowImageLayout = true;  // false: stored fields are read through GetStoredFieldData
   std::vector<Row> Rows;
   Integer NextId = 1;
   Integer Cursor = -1;  // -1 before the first row, Rows.size() after the last
@@ -90,6 +91,7 @@ class TRowDataSet : public TnBaseDataSet {
     FRecBufSize = FBookmarkOfs + FBookmarkSize;
     FOpen = true;
     Cursor = -1;
+    if (RowImageLayout) UseRowImageLayout(Defs);
     TnBaseDataSet::InternalOpen();
   }
   void InternalClose() override {
@@ -172,13 +174,13 @@ class TRowDataSet : public TnBaseDataSet {
 
  public:
   // A scan over the rows with one key field: each row is shown to the fields through
-  // GetActiveRecBuf while it is compared.
+  // GetActiveRecBuf in the dsFilter state while it is compared.
   Variant Lookup(StringView KeyFields, const Variant& KeyValues, StringView ResultFields) override {
     TField* key = FieldByName(KeyFields);
     TField* result = FieldByName(ResultFields);
     std::vector<Byte> buffer(static_cast<size_t>(FRecBufSize), 0);
     Variant found = Variant::Null();
-    const TDataSetState saved = SetTempState(dsBrowse);
+    const TDataSetState saved = SetTempState(dsFilter);
     for (const Row& r : Rows) {
       std::memcpy(buffer.data(), r.Image.data(), r.Image.size());
       FScanRow = buffer.data();
@@ -192,7 +194,7 @@ class TRowDataSet : public TnBaseDataSet {
     return found;
   }
   bool GetActiveRecBuf(TRecordBuffer& Buffer) override {
-    if (FScanRow) {
+    if (FScanRow && GetState() == dsFilter) {
       Buffer = FScanRow;
       return true;
     }
