@@ -15,11 +15,6 @@ namespace ledgora {
 
 namespace {
 
-bool IsStringVariant(const Variant& V) {
-  const TVarType t = VarType(V);
-  return t == varOleStr || t == varString || t == varUString;
-}
-
 constexpr double kMSecsPerDay = 86400000.0;
 constexpr Integer kDateDelta = 693594;  // day number of 1899-12-30
 

@@ -52,6 +52,11 @@ TnBaseDataSet* TnField::FrameworkDataSet() const { return dynamic_cast<TnBaseDat
 
 String TnField::VariantText(const Variant& V) { return VarToStr(V); }
 
+bool TnField::IsStringVariant(const Variant& V) {
+  const TVarType t = VarType(V);
+  return t == varOleStr || t == varString || t == varUString;
+}
+
 void TnField::Loaded() {
   TField::Loaded();
   FWriteAccess = !GetReadOnly();

@@ -145,6 +145,8 @@ class TnField : public TField {
   virtual void DoOnReadOnly(bool& ReadOnly);
   // The text of a Variant through the platform's conversion (Null: empty).
   static String VariantText(const Variant& V);
+  // OLE, 8-bit and Unicode strings: the values that setters take through AsString.
+  static bool IsStringVariant(const Variant& V);
 
   Integer FDomainDisplayWidth = 0;
   String FDomainName;

@@ -31,25 +31,9 @@ TFieldChars FloatChars(WideChar Decimal, WideChar Thousand) {
   return s;
 }
 
-bool IsStringVariant(const Variant& V) {
-  const TVarType t = VarType(V);
-  return t == varOleStr || t == varString || t == varUString;
-}
-
 double Pow10(Integer E) { return std::pow(10.0, E); }
 
 }  // namespace
-
-TFormatSettings CurrencyToFormatSettings(const TCurrencySettings& Settings) {
-  TFormatSettings fs = FormatSettings();
-  fs.CurrencyString = Settings.CurrencyString;
-  fs.CurrencyFormat = Settings.CurrencyFormat;
-  fs.NegCurrFormat = Settings.NegCurrFormat;
-  fs.ThousandSeparator = Settings.ThousandSeparator;
-  fs.DecimalSeparator = Settings.DecimalSeparator;
-  fs.CurrencyDecimals = Settings.CurrencyDecimals;
-  return fs;
-}
 
 // ---- TnFloatField ----
 

@@ -9,6 +9,7 @@
 #include "nNumericFields.h"
 #include "SysUtils.h"
 #include "uDomains.h"
+#include "uNumberMask.h"
 
 namespace ledgora {
 
@@ -133,8 +134,5 @@ class TnCurrencyField : public TnFloatField {
   bool FSettingsNeedLoading = true;
   bool FIsFXDomain = false;
 };
-
-// The format settings of a currency's settings (separators, money layout, decimals).
-TFormatSettings CurrencyToFormatSettings(const TCurrencySettings& Settings);
 
 }  // namespace ledgora

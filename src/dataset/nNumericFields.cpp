@@ -22,11 +22,6 @@ TFieldChars NumberChars(bool Signed) {
   return s;
 }
 
-bool IsStringVariant(const Variant& V) {
-  const TVarType t = VarType(V);
-  return t == varOleStr || t == varString || t == varUString;
-}
-
 }  // namespace
 
 String FormatWithDisplayFormat(const String& DisplayFormat, double Value) {

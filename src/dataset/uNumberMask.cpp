@@ -170,18 +170,18 @@ String SubstituteCurrency(const String& Text, size_t K, const String& Symbol, bo
 
 String Quote(StringView Text) { return u"\"" + String(Text) + u"\""; }
 
-TFormatSettings Overlay(const TCurrencySettings& S) {
+}  // namespace
+
+TFormatSettings CurrencyToFormatSettings(const TCurrencySettings& Settings) {
   TFormatSettings fs = FormatSettings();
-  fs.CurrencyString = S.CurrencyString;
-  fs.CurrencyFormat = S.CurrencyFormat;
-  fs.NegCurrFormat = S.NegCurrFormat;
-  fs.ThousandSeparator = S.ThousandSeparator;
-  fs.DecimalSeparator = S.DecimalSeparator;
-  fs.CurrencyDecimals = S.CurrencyDecimals;
+  fs.CurrencyString = Settings.CurrencyString;
+  fs.CurrencyFormat = Settings.CurrencyFormat;
+  fs.NegCurrFormat = Settings.NegCurrFormat;
+  fs.ThousandSeparator = Settings.ThousandSeparator;
+  fs.DecimalSeparator = Settings.DecimalSeparator;
+  fs.CurrencyDecimals = Settings.CurrencyDecimals;
   return fs;
 }
-
-}  // namespace
 
 bool IsZeroAtDecimals(double Value, Integer N) {
   if (N < 0 || N > 15) return Value == 0;
@@ -323,7 +323,7 @@ String FormatNumberMask(double Value, StringView Mask, String& BlankMask, const 
                         bool RemoveCurrency) {
   if (Mask.empty()) return FormatGeneral(Value, FormatSettings());
   // 1. settings and symbol
-  TFormatSettings fs = Settings ? Overlay(*Settings) : FormatSettings();
+  TFormatSettings fs = Settings ? CurrencyToFormatSettings(*Settings) : FormatSettings();
   const String symbol = Settings ? Settings->CurrencyString : fs.CurrencyString;
   // 2. sections
   Section sec[3];

@@ -23,6 +23,8 @@ String ApplyBlankMask(StringView Text, StringView BlankMask);
 String DefaultDomainMask(TDomain Domain, Integer Role, const TFormatSettings& FormatSettings,
                          const TCurrencySettings* Settings, bool NoCurrency, bool CommaBeforeName,
                          bool MinusInSection, bool AlignNegative, StringView SectionText);
+// The process format settings with a currency's separators, money layout and decimals.
+TFormatSettings CurrencyToFormatSettings(const TCurrencySettings& Settings);
 // True when Value shows as zero at N decimals.
 bool IsZeroAtDecimals(double Value, Integer N);
 

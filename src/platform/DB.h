@@ -320,6 +320,8 @@ class TField : public TComponent {
  protected:
   // Type errors of the typed accessors: "Cannot access field '%s' as type %s".
   [[noreturn]] void AccessError(StringView TypeName) const;
+  // The value as the dataset shows it in a temporary State (dsOldValue, dsCurValue).
+  Variant GetValueInState(TDataSetState State);
   // Refuses a size outside what the class accepts (base: any size).
   virtual void CheckTypeSize(Integer Value);
   void SetDataType(TFieldType Value) { FDataType = Value; }

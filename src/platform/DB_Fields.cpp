@@ -29,6 +29,21 @@ constexpr TypeName kTypeNames[] = {
     {ftByte, u"Byte"},           {ftExtended, u"Extended"},    {ftSingle, u"Single"},
 };
 
+// The position of the first item named Name (locale-aware, any case), -1 when none.
+template <typename List>
+Integer IndexOfName(const List& Items, StringView Name) {
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (AnsiSameText(Items[i]->Name, Name)) return static_cast<Integer>(i);
+  return -1;
+}
+
+template <typename List>
+auto* ItemAt(const List& Items, Integer Index) {
+  if (Index < 0 || Index >= static_cast<Integer>(Items.size()))
+    throw EListError(u"List index out of bounds (%d)", {Index});
+  return Items[static_cast<size_t>(Index)].get();
+}
+
 }  // namespace
 
 String FieldTypeName(TFieldType Type) {
@@ -88,16 +103,9 @@ void TFieldDefs::Clear() {
   Updated = false;
 }
 
-TFieldDef* TFieldDefs::GetItem(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (%d)", {Index});
-  return FItems[static_cast<size_t>(Index)].get();
-}
+TFieldDef* TFieldDefs::GetItem(Integer Index) const { return ItemAt(FItems, Index); }
 
-Integer TFieldDefs::IndexOf(StringView Name) const {
-  for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(FItems[static_cast<size_t>(i)]->Name, Name)) return i;
-  return -1;
-}
+Integer TFieldDefs::IndexOf(StringView Name) const { return IndexOfName(FItems, Name); }
 
 TFieldDef* TFieldDefs::Find(StringView Name) const {
   const Integer i = IndexOf(Name);
@@ -121,20 +129,13 @@ void TIndexDefs::Clear() {
 }
 
 void TIndexDefs::Delete(Integer Index) {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (%d)", {Index});
+  ItemAt(FItems, Index);
   FItems.erase(FItems.begin() + Index);
 }
 
-TIndexDef* TIndexDefs::GetItem(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (%d)", {Index});
-  return FItems[static_cast<size_t>(Index)].get();
-}
+TIndexDef* TIndexDefs::GetItem(Integer Index) const { return ItemAt(FItems, Index); }
 
-Integer TIndexDefs::IndexOf(StringView Name) const {
-  for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(FItems[static_cast<size_t>(i)]->Name, Name)) return i;
-  return -1;
-}
+Integer TIndexDefs::IndexOf(StringView Name) const { return IndexOfName(FItems, Name); }
 
 TIndexDef* TIndexDefs::Find(StringView Name) const {
   const Integer i = IndexOf(Name);
@@ -258,10 +259,10 @@ void TField::SetText(const String& Value) {
 
 void TField::Clear() { SetData(nullptr); }
 
-Variant TField::GetOldValue() {
+Variant TField::GetValueInState(TDataSetState State) {
   TDataSet* ds = FDataSet;
   if (!ds) return Variant::Null();
-  const TDataSetState saved = ds->SetTempState(dsOldValue);
+  const TDataSetState saved = ds->SetTempState(State);
   try {
     Variant v = GetAsVariantV();
     ds->RestoreState(saved);
@@ -272,19 +273,9 @@ Variant TField::GetOldValue() {
   }
 }
 
-Variant TField::GetCurValue() {
-  TDataSet* ds = FDataSet;
-  if (!ds) return Variant::Null();
-  const TDataSetState saved = ds->SetTempState(dsCurValue);
-  try {
-    Variant v = GetAsVariantV();
-    ds->RestoreState(saved);
-    return v;
-  } catch (...) {
-    ds->RestoreState(saved);
-    throw;
-  }
-}
+Variant TField::GetOldValue() { return GetValueInState(dsOldValue); }
+
+Variant TField::GetCurValue() { return GetValueInState(dsCurValue); }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) {
   if (!FDataSet) DatabaseErrorFmt(u"Field '%s' has no dataset", {GetDisplayName()});
