@@ -72,7 +72,7 @@ TEST(StoredVariant, GoldenBytesForEveryPayloadType) {
       EXPECT_EQ(VarFXKind(back), u"A");
       EXPECT_EQ(VarFXAsFloat(back, u"EUR"), 12.345);
     } else {
-      EXPECT_EQ(VarType(back), VarType(c.Value) == varOleStr ? varString : VarType(c.Value));
+      EXPECT_EQ(VarType(back), VarType(c.Value) == varOleStr ? TVarType(varString) : VarType(c.Value));
       EXPECT_TRUE(VarSameValue(back, c.Value) || VarIsNull(c.Value) || VarIsEmpty(c.Value));
     }
   }
