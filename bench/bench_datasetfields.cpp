@@ -5,10 +5,14 @@
 // Writes go through AsFloat with rounding on one record in edit state, beside direct rounding
 // and stores. Display text of float fields is compared with snprintf("%.15g"). Compare the
 // items per second of each pair: typed reads aim at 3x the direct time, display text at 2x.
+// Read/WalkOnly and Read/AsFloatOneRecord split a read into navigation and field access, and
+// VirtualChainFloor is the cost of three virtual calls per value, the least any typed field
+// protocol pays.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -97,6 +101,56 @@ void BM_DatasetReadOneRecord(benchmark::State& State) {
     double sum = 0;
     for (int r = 0; r < kRows; ++r)
       for (TField* f : t.fields) sum += f->GetAsFloat();
+    benchmark::DoNotOptimize(sum);
+  }
+  State.SetItemsProcessed(State.iterations() * kRows * kFields);
+}
+
+// The floor of any typed field: three virtual calls (typed getter, value read, dataset read)
+// over one slot, with nothing else; shows what dispatch alone costs on this machine.
+struct FloorSource {
+  virtual ~FloorSource() = default;
+  virtual bool Read(int No, void* Buffer);
+  Byte Row[kFields * 9] = {};
+};
+struct FloorField {
+  virtual ~FloorField() = default;
+  FloorSource* Source = nullptr;
+  int No = 0;
+  virtual double AsFloat();
+  virtual bool Value(double& V);
+};
+__attribute__((noinline)) bool FloorSource::Read(int No, void* Buffer) {
+  const Byte* slot = Row + No * 9;
+  if (!slot[0]) return false;
+  if (Buffer) std::memcpy(Buffer, slot + 1, 8);
+  return true;
+}
+__attribute__((noinline)) bool FloorField::Value(double& V) {
+  Byte b[8];
+  if (!Source->Read(No, b)) return V = 0, false;
+  std::memcpy(&V, b, 8);
+  return true;
+}
+__attribute__((noinline)) double FloorField::AsFloat() {
+  double v;
+  Value(v);
+  return v;
+}
+
+void BM_VirtualChainFloor(benchmark::State& State) {
+  FloorSource source;
+  std::vector<std::unique_ptr<FloorField>> fields;
+  for (int f = 0; f < kFields; ++f) {
+    source.Row[f * 9] = 1;
+    fields.push_back(std::make_unique<FloorField>());
+    fields.back()->Source = &source;
+    fields.back()->No = f;
+  }
+  for (auto _ : State) {
+    double sum = 0;
+    for (int r = 0; r < kRows; ++r)
+      for (auto& f : fields) sum += f->AsFloat();
     benchmark::DoNotOptimize(sum);
   }
   State.SetItemsProcessed(State.iterations() * kRows * kFields);
@@ -204,6 +258,7 @@ void BM_SnprintfG15(benchmark::State& State) {
 BENCHMARK(BM_DatasetRead<kFloat>)->Name("Read/AsFloat/Dataset")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatasetWalk)->Name("Read/WalkOnly/Dataset")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatasetReadOneRecord)->Name("Read/AsFloatOneRecord/Dataset")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VirtualChainFloor)->Name("Read/AsFloatOneRecord/VirtualChainFloor")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectRead<kFloat, false>)->Name("Read/AsFloat/DirectRowImages")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectRead<kFloat, true>)->Name("Read/AsFloat/DirectCopiedRows")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatasetRead<kInteger>)->Name("Read/AsInteger/Dataset")->Unit(benchmark::kMillisecond);

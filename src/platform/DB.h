@@ -299,7 +299,7 @@ class TField : public TComponent {
   Variant GetCurValue();
 
   // Raw access through the dataset. GetData answers whether the field holds a value.
-  bool GetData(void* Buffer, bool NativeFormat = true);
+  inline bool GetData(void* Buffer, bool NativeFormat = true);
   void SetData(const void* Buffer, bool NativeFormat = true);
   // Runs OnValidate with Buffer as the field's data (GetData then reads Buffer).
   virtual void Validate(const void* Buffer);
@@ -320,6 +320,8 @@ class TField : public TComponent {
  protected:
   // Type errors of the typed accessors: "Cannot access field '%s' as type %s".
   [[noreturn]] void AccessError(StringView TypeName) const;
+  // GetData while OnValidate runs (the value about to be written) or without a dataset.
+  bool GetDataSpecial(void* Buffer);
   // The value as the dataset shows it in a temporary State (dsOldValue, dsCurValue).
   Variant GetValueInState(TDataSetState State);
   // Refuses a size outside what the class accepts (base: any size).
@@ -616,6 +618,12 @@ class TDataSet : public TComponent {
   TFilterOptions FFilterOptions;
   TFilterRecordEvent FOnFilterRecord;
 };
+
+// The common read needs no call of its own: fields read millions of values per request.
+inline bool TField::GetData(void* Buffer, bool NativeFormat) {
+  if (FValidating || !FDataSet) return GetDataSpecial(Buffer);
+  return FDataSet->GetFieldData(this, Buffer, NativeFormat);
+}
 
 // ---- data sources and links ----
 

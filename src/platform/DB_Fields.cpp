@@ -277,15 +277,12 @@ Variant TField::GetOldValue() { return GetValueInState(dsOldValue); }
 
 Variant TField::GetCurValue() { return GetValueInState(dsCurValue); }
 
-bool TField::GetData(void* Buffer, bool NativeFormat) {
+bool TField::GetDataSpecial(void* Buffer) {
   if (!FDataSet) DatabaseErrorFmt(u"Field '%s' has no dataset", {GetDisplayName()});
-  if (FValidating) {
-    // While OnValidate runs the field reads the value about to be written.
-    if (!FValidateBuffer) return false;
-    if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSizeOf()));
-    return true;
-  }
-  return FDataSet->GetFieldData(this, Buffer, NativeFormat);
+  // While OnValidate runs the field reads the value about to be written.
+  if (!FValidateBuffer) return false;
+  if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSizeOf()));
+  return true;
 }
 
 void TField::SetData(const void* Buffer, bool NativeFormat) {
