@@ -171,7 +171,7 @@ void RestoreAutoCalcFields(TDataSet* DataSet, bool Saved) {
   if (!Saved || DataSet->GetState() == dsCalcFields) return;
   auto* base = dynamic_cast<TnBaseDataSet*>(DataSet);
   if (base && base->GetInCalcFields()) return;
-  if (base) base->RecalculateActive();
+  DataSet->RecalculateActive();
 }
 
 }  // namespace ledgora

@@ -175,10 +175,6 @@ void TnBaseDataSet::DoOnNewRecord() {
   EnableControls();
 }
 
-void TnBaseDataSet::RecalculateActive() {
-  if (ActiveBuffer() && GetBufferRecordCount() > 0) CalculateFields(ActiveBuffer());
-}
-
 void TnBaseDataSet::UserChange() {
   if (OnUserChange) OnUserChange(this);
 }

@@ -62,8 +62,6 @@ class TnBaseDataSet : public TDataSet {
   void SaveOldValues();
   TBookmarkFlag BookmarkFlag();
   TMemoryStream* GetBufferStream(TRecordBuffer Buffer, Integer Index);
-  // Computes the calculated fields of the active record once (after suspended calculation).
-  void RecalculateActive();
 
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat = true) override;
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat = true) override;

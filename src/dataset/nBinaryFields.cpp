@@ -301,4 +301,14 @@ void TnBlobField::SaveToStream(TStream& Stream) {
   if (s->GetSize() > 0) Stream.CopyFrom(*s, 0, 1048576);
 }
 
+void TnBlobField::LoadFromFile(const String& FileName) {
+  TFileStream file(FileName, fmOpenRead);
+  LoadFromStream(file);
+}
+
+void TnBlobField::SaveToFile(const String& FileName) {
+  TFileStream file(FileName, fmCreate);
+  SaveToStream(file);
+}
+
 }  // namespace ledgora

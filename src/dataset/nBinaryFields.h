@@ -106,6 +106,8 @@ class TnBlobField : public TnField {
   void SetBlobType(TFieldType Value);
   void LoadFromStream(TStream& Stream);
   void SaveToStream(TStream& Stream);
+  void LoadFromFile(const String& FileName);
+  void SaveToFile(const String& FileName);
   void Clear() override;
   void FreeBuffers() override;
 

@@ -642,6 +642,10 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
   FCalcBuffer = savedBuffer;
 }
 
+void TDataSet::RecalculateActive() {
+  if (FActive && FRecordCount > 0 && (FCalcFieldsSize > 0 || FInternalCalcFields)) CalculateFields(ActiveBuffer());
+}
+
 void TDataSet::CalcLookupValue(TField* Field) {
   TDataSet* lookup = Field->LookupDataSet;
   if (!lookup || !lookup->GetActive() || Field->KeyFields.empty()) return;

@@ -403,6 +403,8 @@ class TDataSet : public TComponent {
   void CheckCanModifyDataSet();
   bool CanModify() { return GetCanModify(); }
   bool GetAutoCalcFields() const { return FAutoCalcFields; }
+  // Computes the calculated fields of the active record once (after suspended calculation).
+  void RecalculateActive();
   void SetAutoCalcFields(bool Value) { FAutoCalcFields = Value; }
   bool FResyncEOF = false;  // Delete resynchronises with rmEOF while set
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "Strings.h"
+
 #include "DateTime.h"
 #include "RowDataSet.h"
 #include "Stream.h"
@@ -247,6 +252,19 @@ TEST(BinaryFields, BytesBcdAndBlobs) {
   ds.Next();
   EXPECT_FALSE(memo->GetModified());
   grid.SetDataSource(nullptr);
+  // Files go through the blob stream whole.
+  char dir[] = "/tmp/blobfieldXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const String file = UTF8ToString(std::string(dir) + "/memo.bin");
+  ds.First();
+  memo->SaveToFile(file);
+  ds.Next();
+  ds.Edit();
+  memo->LoadFromFile(file);
+  EXPECT_EQ(memo->GetAsString(), u"abc");
+  ds.Cancel();
+  std::remove((std::string(dir) + "/memo.bin").c_str());
+  rmdir(dir);
 }
 
 }  // namespace
