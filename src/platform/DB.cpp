@@ -716,6 +716,7 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
 }
 
 void TDataSet::NotifySources(TDataEvent Event, intptr_t Info) {
+  if (FDataSources.empty()) return;
   // A source may detach itself while it is told; walk a copy.
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* s : sources) s->DataEvent(Event, Info);
