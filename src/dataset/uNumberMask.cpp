@@ -170,6 +170,88 @@ String SubstituteCurrency(const String& Text, size_t K, const String& Symbol, bo
 
 String Quote(StringView Text) { return u"\"" + String(Text) + u"\""; }
 
+bool IsPlaceholder(WideChar C) { return C == u'#' || C == u'0' || C == u'?'; }
+
+// Spreadsheet formats write the symbol quoted; a '$' in single quotes loses them.
+String SubstituteQuotedCurrency(const String& Text, size_t K, const String& Symbol, bool Substituting) {
+  const String quoted = Symbol.empty() ? String() : Quote(Symbol);
+  if (K == String::npos) return Text;
+  String t = Text;
+  if (t.find(u'"') == String::npos && K > 0 && K + 1 < t.size() && t[K - 1] == u'\'' && t[K + 1] == u'\'') {
+    t.erase(K + 1, 1);
+    t.erase(K - 1, 1);
+    --K;
+  }
+  return SubstituteCurrency(t, K, quoted, Substituting);
+}
+
+// Grouping written the way spreadsheets read it (see FormatMaskToExcelFormat).
+String NormaliseGrouping(const String& Number, WideChar Thousand, double Value) {
+  if (Number.find(u',') == String::npos || Number.find_first_of(u"#0") == String::npos) return Number;
+  Section s;
+  s.Number = Number;
+  SplitParts(s);
+  // Scaling commas come back after the last placeholder; grouping commas are rebuilt.
+  const String& n = s.Number;
+  Integer scaling = 0;
+  for (size_t i = 0; i < n.size(); ++i) {
+    if (n[i] != u',') continue;
+    const bool last = i + 1 == n.size();
+    if (i > 0 && IsPlaceholder(n[i - 1]) && !last && !IsPlaceholder(n[i + 1]) && n[i + 1] != u',') ++scaling;
+    else if (i > 0 && n[i - 1] == u',' && scaling > 0) ++scaling;
+    else if (last && i > 0 && (IsPlaceholder(n[i - 1]) || n[i - 1] == u',')) ++scaling;
+  }
+  String plain;
+  for (WideChar c : n)
+    if (c != u',') plain.push_back(c);
+  const size_t lastPh = plain.find_last_of(u"#0?");
+  if (scaling > 0 && lastPh != String::npos) plain.insert(lastPh + 1, static_cast<size_t>(scaling), u',');
+  String text = s.Lead + plain + s.Trail;
+  const size_t dot = text.find(u'.');
+  String whole = dot == String::npos ? text : text.substr(0, dot);
+  const String rest = dot == String::npos ? String() : text.substr(dot);
+  auto adjacent = [&] {
+    for (size_t i = 0; i + 1 < whole.size(); ++i)
+      if ((whole[i] == u'#' || whole[i] == u'0') && (whole[i + 1] == u'#' || whole[i + 1] == u'0')) return true;
+    return false;
+  };
+  if (!adjacent()) {
+    const size_t first = whole.find_first_of(u"#0");
+    if (first != String::npos) {
+      whole.insert(first, u"#");
+    } else {
+      whole += u"#";
+      whole.insert(whole.size() - 1, u"#");
+    }
+  }
+  if (Thousand == 0) return whole + rest;
+  const size_t end = whole.find_last_of(u"#0");
+  if (end == String::npos) return whole + rest;
+  size_t start = end;
+  while (start > 0 && (whole[start - 1] == u'#' || whole[start - 1] == u'0')) --start;
+  size_t run = end - start + 1;
+  if (Thousand == u',') {
+    while (run < 4) {
+      whole.insert(start, u"#");
+      ++run;
+    }
+    whole.insert(start + run - 3, u",");
+    return whole + rest;
+  }
+  size_t width = (run + 2) / 3 * 3;
+  const double a = std::fabs(Value);
+  const Integer digits = static_cast<Integer>(std::floor(std::log10(std::max(a, 1.0)))) + 1;
+  const size_t digitsWidth = static_cast<size_t>((digits + 2) / 3 * 3);
+  if (a >= 1000 && digitsWidth > width) width = digitsWidth;
+  String group = String(width - run, u'#') + whole.substr(start, run);
+  const String sep = Thousand == u' ' ? String(u" ") : Quote(String(1, Thousand));
+  for (Integer g = 1; g <= (digits - 1) / 3; ++g) {
+    const size_t at = group.size() - static_cast<size_t>(g) * 3 - static_cast<size_t>(g - 1) * sep.size();
+    group.insert(at, sep);
+  }
+  return whole.substr(0, start) + group + whole.substr(end + 1) + rest;
+}
+
 }  // namespace
 
 TFormatSettings CurrencyToFormatSettings(const TCurrencySettings& Settings) {
@@ -190,6 +272,74 @@ bool IsZeroAtDecimals(double Value, Integer N) {
   if (a >= 1) return false;
   const String picture = N == 0 ? String(u"0") : u"0." + String(static_cast<size_t>(N), u'0');
   return SameText(FormatPicture(picture, Value, TFormatSettings::Invariant()), picture);
+}
+
+String FormatMaskToExcelFormat(StringView Mask, const TCurrencySettings* Settings, const TSectionColors* Colors,
+                               double Value) {
+  if (Mask.empty()) return String();
+  const TFormatSettings fs = Settings ? CurrencyToFormatSettings(*Settings) : FormatSettings();
+  const String symbol = Settings ? Settings->CurrencyString : fs.CurrencyString;
+  Section sec[3];
+  SplitSections(Mask, sec);
+  bool noOwnNegative = false;
+  if (!sec[1].Present) {
+    sec[1] = sec[0];
+    sec[1].Present = true;
+    noOwnNegative = true;
+  }
+  for (Section& s : sec)
+    if (s.Present) SplitParts(s);
+  for (Integer role = 0; role < 3; ++role) {
+    Section& s = sec[role];
+    if (!s.Present) break;
+    const size_t dollar = s.Number.find(u'$');
+    const bool hasDollar = dollar != String::npos;
+    const bool hasComma = s.Number.find(u',') != String::npos;
+    size_t p = 0;
+    const TDomain d = FindDomainName(s.Number, p);
+    if (d == dmUnknown) {
+      if (role == 1 && noOwnNegative) {
+        s = Section();
+        continue;
+      }
+      s.Number = SubstituteQuotedCurrency(s.Number, dollar, symbol, true);
+      const WideChar thousand = !hasComma ? WideChar(0) : Settings ? Settings->ThousandSeparator : u',';
+      s.Number = NormaliseGrouping(s.Number, thousand, Value);
+      continue;
+    }
+    const String name(DomainNames[static_cast<size_t>(d)]);
+    const size_t comma = s.Number.find(u',');
+    const bool commaBefore = comma != String::npos && comma < p;
+    const String section = s.Joined();
+    s.Number = CleanAroundName(s.Number, p, name.size());
+    if (IsMoney(d)) {
+      const bool substitute = hasDollar || (Settings && !Settings->CurrencyString.empty());
+      const WideChar thousand = Settings ? Settings->ThousandSeparator : WideChar(0);
+      const String pic = DefaultDomainMask(d, role, fs, Settings, hasDollar, commaBefore,
+                                           s.Number.find(u'-') != String::npos, false, section);
+      s.Number = ReplaceAllNoCase(s.Number, name, pic);
+      if (role == 1 && hasDollar) {
+        ReplaceFirst(s.Number, u"$,", u",$");
+        ReplaceFirst(s.Number, u"$-", u"-$");
+      }
+      s.Number = SubstituteQuotedCurrency(s.Number, s.Number.find(u'$'), symbol, substitute);
+      s.Number = NormaliseGrouping(s.Number, thousand, Value);
+    } else {
+      s.Number = SubstituteQuotedCurrency(s.Number, s.Number.find(u'$'), symbol, true);
+      s.Number = ReplaceAllNoCase(s.Number, name, DefaultDomainMask(d, role, fs, Settings, true, false, false, false, section));
+      s.Number = NormaliseGrouping(s.Number, Settings ? Settings->ThousandSeparator : u',', Value);
+    }
+  }
+  const bool neg = sec[1].Present && !sec[1].Number.empty();
+  const bool zero = sec[2].Present && !sec[2].Number.empty();
+  String r;
+  if (!neg && !zero) r = sec[0].Joined();
+  else if (neg && !zero) r = sec[0].Joined() + u";" + sec[1].Joined();
+  else if (!neg && zero && !sec[0].Number.empty())
+    r = sec[0].Joined() + u";-" + sec[0].Joined() + u";" + sec[2].Joined();
+  else r = sec[0].Joined() + u";" + sec[1].Joined() + u";" + sec[2].Joined();
+  if (Colors && !Colors->IsEmpty()) r = Colors->ReplaceFormatWithExcelColors(r);
+  return r;
 }
 
 String ApplyBlankMask(StringView Text, StringView BlankMask) {

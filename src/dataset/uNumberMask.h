@@ -8,6 +8,7 @@
 #include "Format.h"
 #include "Types.h"
 #include "uDomains.h"
+#include "uFormatColor.h"
 
 namespace ledgora {
 
@@ -16,6 +17,10 @@ namespace ledgora {
 // padding). An empty mask gives the general format and leaves BlankMask as it was.
 String FormatNumberMask(double Value, StringView Mask, String& BlankMask, const TCurrencySettings* Settings,
                         bool RemoveCurrency);
+// The spreadsheet number format of Mask: domain names and "$" resolved with the currency
+// settings, grouping written out, colour names mapped to the palette when Colors has any.
+String FormatMaskToExcelFormat(StringView Mask, const TCurrencySettings* Settings, const TSectionColors* Colors,
+                               double Value);
 // Text with every character at a non-blank position of BlankMask turned into a blank.
 String ApplyBlankMask(StringView Text, StringView BlankMask);
 // The picture a decimals domain stands for in one section role (0 positive, 1 negative,

@@ -139,6 +139,36 @@ TEST(NumberMask, DomainNamesUnderCurrencySettings) {
   EXPECT_EQ(FormatNumberMask(7, u"Amount", blank, &cs, true), u"7.00");
 }
 
+TEST(NumberMask, SpreadsheetFormats) {
+  struct Case {
+    const char16_t* Mask;
+    double Value;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"0.00", 1, u"0.00"},
+      {u"#,##0.00", 1, u"#,##0.00"},
+      {u"#,0", 1, u"#,##0"},
+      {u"#,##0,", 1234567, u"#,##0,"},
+      {u"[Red]0.00", 7, u"[Red]0.00"},
+      {u"0.00;;\"nil\"", 1, u"0.00;-0.00;\"nil\""},
+      {u"", 1, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUTF8(c.Mask));
+    EXPECT_EQ(FormatMaskToExcelFormat(c.Mask, nullptr, nullptr, c.Value), String(c.Expected));
+  }
+  TCurrencySettings cs;
+  cs.CurrencyString = u"$";
+  cs.ThousandSeparator = u',';
+  cs.AmountDecimals = 2;
+  cs.NegCurrFormat = 0;  // (cs R)
+  EXPECT_EQ(FormatMaskToExcelFormat(u"Amount", &cs, nullptr, 1), u"\"$\"#,##0.00;(\"$\"#,##0.00)");
+  cs.ThousandSeparator = u' ';
+  // Another separator is written as literal text wide enough for the value's digit groups.
+  EXPECT_EQ(FormatMaskToExcelFormat(u"#,##0", &cs, nullptr, 1234567), u"### ### ##0");
+  EXPECT_EQ(FormatMaskToExcelFormat(u"#,##0", &cs, nullptr, 12), u"#####0");
+}
+
 TEST(NumberMask, ZeroAtDecimals) {
   EXPECT_TRUE(IsZeroAtDecimals(0.004, 2));
   EXPECT_FALSE(IsZeroAtDecimals(0.005, 2));
