@@ -19,6 +19,10 @@ namespace ledgora {
 TnBaseDataSet::TnBaseDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TnBaseDataSet::~TnBaseDataSet() {
+  // Descendants close in their own destructors; a dataset left open still frees the
+  // buffers this class allocated.
+  Destroying();
+  FreeBuffers();
   FreeRecordBuffer(FCurValueBuffer);
   FreeRecordBuffer(FOldValueBuffer);
 }

@@ -564,6 +564,9 @@ class TDataSet : public TComponent {
   virtual void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetModified(bool Value) { FModified = Value; }
+  // Frees the ring's buffers (closing does it; a destructor of a class that allocates them
+  // calls it for a dataset that was never closed).
+  void FreeBuffers();
   void InitRecord(TRecordBuffer Buffer);
   // The ring size that the attached links ask for (at least 1).
   void UpdateBufferCount();
@@ -592,7 +595,6 @@ class TDataSet : public TComponent {
   void RemoveDataSource(TDataSource* Source);
   void OpenCursor();
   void CloseCursor();
-  void FreeBuffers();
   void BeginInsertAppend();
   void EndInsertAppend();
   TGetResult FetchRecord(TRecordBuffer Buffer, TGetMode Mode, bool DoCheck);

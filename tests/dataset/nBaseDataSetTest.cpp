@@ -359,5 +359,17 @@ TEST_F(Fixture, LookupFieldsAreComputedWithTheRecordAndOnKeyChange) {
   ds.Post();
 }
 
+// A descendant that forgets to close leaves no buffers behind (the leak checker sees it).
+TEST(TnBaseDataSetLifetime, AnOpenDataSetFreesItsBuffersWhenDestroyed) {
+  auto* ds = new TRowDataSet;
+  ds->CloseOnDestroy = false;
+  ds->Add<TnIntegerField>(u"Q");
+  ds->Open();
+  ds->Append();
+  ds->Post();
+  ds->SaveOldValues();
+  delete ds;
+}
+
 }  // namespace
 }  // namespace ledgora

@@ -27,8 +27,9 @@ class TRowDataSet : public TnBaseDataSet {
   explicit TRowDataSet(TComponent* AOwner = nullptr) : TnBaseDataSet(AOwner), Defs(true) {}
   ~TRowDataSet() override {
     Destroying();
-    if (GetActive()) Close();
+    if (GetActive() && CloseOnDestroy) Close();
   }
+  bool CloseOnDestroy = true;  // false: leave the buffers to the base's destructor
 
   // A field of class T over a new row definition (data fields) or in the calculated area.
   template <class T>
