@@ -159,6 +159,9 @@ class TBaseLexer {
   const TSourcePos& TokenPos() const { return FTokenPos; }
   Word TokenType() const { return FTokenType; }
   const TSourcePos& SourcePos() const { return FSourcePos; }
+  // Puts the position of the current character back after a look-ahead that must leave
+  // no trace (the lexer state does not carry it).
+  void SetSourcePos(const TSourcePos& Value) { FSourcePos = Value; }
   TTextType TextType() const { return FTextType; }
 
   void NextChar();

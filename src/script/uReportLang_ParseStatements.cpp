@@ -304,6 +304,7 @@ TStatementPtr TScriptParser::ParseSelect() {
   {
     // re-scan the tokens of the selector to rebuild its text
     const TLexerState after = L()->GetLexerState();
+    const TSourcePos afterPos = L()->SourcePos();
     L()->SetLexerState(start);
     while (L()->GetLexerState().StreamPos < after.StreamPos && Tok() != tkEOF) {
       if (!selectText.empty()) selectText += u" ";
@@ -326,6 +327,7 @@ TStatementPtr TScriptParser::ParseSelect() {
       L()->NextToken();
     }
     L()->SetLexerState(after);
+    L()->SetSourcePos(afterPos);
   }
   SkipComment();
   L()->CheckToken(tkEOL);

@@ -80,7 +80,10 @@ void TStatementList::Execute() {
       SetActiveLanguage(Active);
     }
   } restore{E, this, !T.empty(), pushedTrace, savedActive};
-  if (E->FStatementLevel == 1) E->FCompare = ctBinary;
+  // A run that starts at the top level starts under Option Compare Binary. Only the list
+  // that raised the level does this: the body of an If or a loop at the top level must
+  // not undo an Option Compare that ran before it.
+  if (FIncStatementLevel && E->FStatementLevel == 1) E->FCompare = ctBinary;
   const size_t n = FStatements.size();
   for (size_t i = 0; i < n; ++i) {
     TStatement* S = FStatements[i].get();
