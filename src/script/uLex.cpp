@@ -345,8 +345,10 @@ void TReportLexer::ScanToken() {
         if (FToken.size() == 7) {
           for (size_t i = 1; i < 7; ++i)
             if (!IsHexDigit(FToken[i])) LexerError(u"Invalid color constant");
-          if (FCurLen) {
-            // the line break that ends a colour is consumed without joining the token
+          if (FCurLen && d == u'\r') {
+            // A CR that ends a colour is consumed without joining the token. A LF is left
+            // to end the line: consuming it would join the next line to this statement in
+            // files with LF line ends (in CR LF files the result is the same either way).
             ReadChar(FCur, FCurLen);
             if (FCurLen) FSourcePos.Char += FCurLen;
             if (FSourcePos.Line != 0 && FCurLen == 1 && FCur[0] == u'\n') {

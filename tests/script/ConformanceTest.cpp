@@ -58,6 +58,7 @@ TEST(ConformanceTest, EveryScriptGivesItsExpectedOutputOrError) {
   const std::vector<TCase> cases = LoadCases();
   ASSERT_GT(cases.size(), 20u);
   test::TScriptHost::InstallObjects();
+  ImportSearchPath = UTF8ToString(std::string(LEDGORA_CONFORMANCE_DIR) + "/imports");
   test::TScriptHost host;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
