@@ -178,6 +178,8 @@ class Variant {
   const TVarArray* ArrayValue() const;
   // The array for writing: unshared first, so that copies of the value keep their elements.
   TVarArray* MutableArray();
+  // The text of a varOleStr/varUString value for changing in place (appending).
+  String& MutableStr() { return FStr; }
   // The Variant a by-reference value designates, or nullptr.
   Variant* RefTarget() const { return (FData.VType & varByRef) ? static_cast<Variant*>(FData.VPointer) : nullptr; }
   // The value itself, or the designated value of a by-reference one.

@@ -76,6 +76,13 @@ class TAssignStatement : public TStatement {
   bool FMethodCall = false;
   bool FPropertyAssign = false;
   TSubStatement* FSubSet = nullptr;
+
+ private:
+  // s = s & a & b ... with operands that only read: the texts are appended to s in place
+  // (decided at the first run; only an optimisation)
+  bool TryAppend();
+  int8_t FAppendForm = -1;  // -1 not decided, 0 no, 1 yes
+  std::vector<TExpression*> FAppendTail;
 };
 
 class TCallStatement : public TStatement {

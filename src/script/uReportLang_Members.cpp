@@ -198,9 +198,24 @@ bool TPropertyExpression::WalkNodes(TWalkCallback Callback, void* Data) {
   return Callback(this, Data) || FObject->WalkNodes(Callback, Data);
 }
 
+namespace {
+
+// Whether a node can be evaluated while its script is still being parsed: it reads storage
+// or constants only. Calls are never run at parse time (a Function's body could loop or
+// act before its script has even been accepted).
+bool ReadsOnly(TExpression* Node) {
+  if (dynamic_cast<TVariableExpression*>(Node) || dynamic_cast<TObjectExpression*>(Node) ||
+      dynamic_cast<TConstantExpression*>(Node) || dynamic_cast<TArgumentExpression*>(Node))
+    return true;
+  return false;
+}
+
+}  // namespace
+
 TExpressionType TPropertyExpression::ExpressionType() {
   const TExpressionType st = FObject->ExpressionType();
   if (st == etCOMObject || st == etSubStatement) return etDynamic;
+  if (FEngine->FLexer && !ReadsOnly(FObject.get()) && !dynamic_cast<TPropertyExpression*>(FObject.get())) return etDynamic;
   const Variant o = FObject->GetValue();
   if ((o.VType() == varEmpty || o.VType() == varNull) && st == etDynamic) return etDynamic;
   if (o.VType() == varUnknown) {

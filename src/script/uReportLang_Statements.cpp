@@ -187,7 +187,62 @@ void TRootStatementList::EnumUserEventSubs(TStringList& List, const std::vector<
 
 // ---- simple statements ----
 
+namespace {
+
+// Evaluating the node has no effect besides its value (it calls nothing).
+bool ReadsOnlyTree(TExpression* Node) {
+  if (dynamic_cast<TConstantExpression*>(Node) || dynamic_cast<TVariableExpression*>(Node) ||
+      dynamic_cast<TArgumentExpression*>(Node))
+    return true;
+  if (auto* b = dynamic_cast<TBinaryExpression*>(Node)) return ReadsOnlyTree(b->Arg1()) && ReadsOnlyTree(b->Arg2());
+  return false;
+}
+
+bool IsZeroDateValue(const Variant& V) { return V.VType() == varDate && V.Data().VDate == 0; }
+
+}  // namespace
+
+bool TAssignStatement::TryAppend() {
+  if (FAppendForm < 0) {
+    FAppendForm = 0;
+    auto* target = dynamic_cast<TVariableExpression*>(FLValue.get());
+    std::vector<TExpression*> tail;
+    TExpression* node = FExpression.get();
+    while (auto* b = dynamic_cast<TBinaryExpression*>(node)) {
+      if (b->Operator() != boConcat || !ReadsOnlyTree(b->Arg2())) break;
+      tail.insert(tail.begin(), b->Arg2());
+      node = b->Arg1();
+    }
+    auto* head = dynamic_cast<TVariableExpression*>(node);
+    if (target && head && !tail.empty() && SameName(target->VarName(), head->VarName())) {
+      FAppendForm = 1;
+      FAppendTail = std::move(tail);
+    }
+  }
+  if (FAppendForm == 0) return false;
+  TVariable* v = static_cast<TVariableExpression*>(FLValue.get())->Find();
+  if (!v || !(v->VarType() == etDynamic || v->VarType() == etString)) return false;
+  Variant& value = v->Value();
+  if (value.VType() != varUString && value.VType() != varOleStr) return false;
+  // the operands read before anything is written, as the full evaluation would
+  std::vector<Variant> parts;
+  parts.reserve(FAppendTail.size());
+  for (TExpression* e : FAppendTail) parts.push_back(e->GetValue());
+  String& text = value.MutableStr();
+  for (const Variant& p : parts) {
+    if (p.VType() == varNull || IsZeroDateValue(p)) continue;
+    try {
+      text += ValueToDisplayText(p);
+    } catch (...) {
+      RaiseAsLanguageError(FExpression->SourcePos());
+    }
+  }
+  value.Data().VType = varUString;
+  return true;
+}
+
 void TAssignStatement::Execute() {
+  if (!FMethodCall && !FPropertyAssign && FExpression && FAppendForm != 0 && TryAppend()) return;
   if (FMethodCall) {
     FLValue->GetValue();
     return;

@@ -20,9 +20,10 @@ void ExpectEngineAtRest(TReportLanguage& E) {
 }
 
 TEST(RunLimitTest, LoopsEndWith408AndTryDoesNotCatchIt) {
+  auto limitOwner = std::make_unique<TTimeOutData>();
+  TTimeOutData& limit = *limitOwner;
   test::TScriptHost host;
-  TTimeOutData limit;
-  host.Engine->FTimeOutData = &limit;
+  host.Engine->FTimeOutData = limitOwner.get();
   const struct {
     const char* Name;
     const char* Script;
