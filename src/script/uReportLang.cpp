@@ -2,6 +2,8 @@
 // and stack trace, running Subs, and Breath with the run-limit check.
 #include "uReportLang.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -40,9 +42,12 @@ std::vector<std::unique_ptr<TVariable>>& Publics() {
   return list;
 }
 
+// Milliseconds of the coarse monotonic clock: a few milliseconds of resolution are plenty
+// for a 500 ms throttle, and reading it costs little after every statement.
 uint32_t TickCount() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u);
 }
 
 }  // namespace

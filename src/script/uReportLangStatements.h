@@ -43,6 +43,9 @@ class TStatementList : public TStatement {
   bool FInteractive = true;
   bool FIncStatementLevel = true;
   std::vector<TStatementPtr> FStatements;
+
+ private:
+  std::vector<TConstStatement*> FConsts;  // the Const statements among FStatements, in order
 };
 using TStatementListPtr = std::unique_ptr<TStatementList>;
 

@@ -279,11 +279,11 @@ Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
       return VarOp(l, r, opIntDivide);
     }
     case boMod: {
-      const Variant l = CheckValueType(L, etNumber), r = CheckValueType(R, etNumber);
-      if (l.VType() == varInteger && r.VType() == varInteger && r.Data().VInteger != 0 &&
-          !(l.Data().VInteger == INT32_MIN && r.Data().VInteger == -1))
-        return Variant(static_cast<int>(l.Data().VInteger % r.Data().VInteger));
-      return VarOp(l, r, opModulus);
+      // only an optimisation: two 32-bit integers need no conversion
+      if (L.VType() == varInteger && R.VType() == varInteger && R.Data().VInteger != 0 &&
+          !(L.Data().VInteger == INT32_MIN && R.Data().VInteger == -1))
+        return Variant(static_cast<int>(L.Data().VInteger % R.Data().VInteger));
+      return VarOp(CheckValueType(L, etNumber), CheckValueType(R, etNumber), opModulus);
     }
     case boConcat: {
       const String a = IsZeroDate(L) ? String() : ValueToDisplayText(L);

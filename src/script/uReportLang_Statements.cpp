@@ -34,15 +34,16 @@ void TStatement::Execute() {}
 
 TStatementList::TStatementList(TReportLanguage* Language) : TStatement(Language) {}
 
-void TStatementList::AddStatement(TStatementPtr Statement) { FStatements.push_back(std::move(Statement)); }
+void TStatementList::AddStatement(TStatementPtr Statement) {
+  if (auto* c = dynamic_cast<TConstStatement*>(Statement.get())) FConsts.push_back(c);
+  FStatements.push_back(std::move(Statement));
+}
 
 bool TStatementList::FindUserConst(StringView Name, Variant& Value) const {
-  for (const auto& s : FStatements) {
-    if (auto* c = dynamic_cast<TConstStatement*>(s.get())) {
-      if (SameName(c->FConstName, Name)) {
-        Value = c->FConstValue;
-        return true;
-      }
+  for (TConstStatement* c : FConsts) {
+    if (SameName(c->FConstName, Name)) {
+      Value = c->FConstValue;
+      return true;
     }
   }
   return false;
@@ -355,7 +356,8 @@ void TForStatement::ExecuteCounted() {
   const double step = FStep ? FStep->CheckValueType(FStep->GetValue(), etNumber).AsDouble() : 1.0;
   const Variant stepValue = FStep ? Variant(step) : Variant(1);
   for (;;) {
-    const Variant end = FEnd->CheckValueType(FEnd->GetValue(), etNumber);
+    Variant end = FEnd->GetValue();
+    if (end.VType() != varInteger && end.VType() != varDouble) end = FEnd->CheckValueType(end, etNumber);
     const Variant& c = C->Value();
     bool go;
     if (c.VType() == varInteger && end.VType() == varInteger) go = step >= 0 ? c.Data().VInteger <= end.Data().VInteger

@@ -19,16 +19,19 @@ std::function<String()> ReportLanguageErrorContext;
 
 namespace {
 
+// Room kept free below the checks: enough for the deepest expression tree the parser
+// accepts to be evaluated (and freed) after the last check passed. Sanitizer frames are
+// larger.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uintptr_t StackMargin = 1024 * 1024;
+constexpr uintptr_t StackMargin = 3 * 1024 * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr uintptr_t StackMargin = 1024 * 1024;
+constexpr uintptr_t StackMargin = 3 * 1024 * 1024;
 #else
-constexpr uintptr_t StackMargin = 256 * 1024;
+constexpr uintptr_t StackMargin = 1024 * 1024;
 #endif
 #else
-constexpr uintptr_t StackMargin = 256 * 1024;
+constexpr uintptr_t StackMargin = 1024 * 1024;
 #endif
 
 thread_local uintptr_t tStackLimit = 0;
@@ -40,7 +43,7 @@ uintptr_t ComputeStackLimit() {
     void* addr = nullptr;
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
-      const uintptr_t margin = std::min<uintptr_t>(StackMargin, size / 4);
+      const uintptr_t margin = std::min<uintptr_t>(StackMargin, size / 2);
       limit = reinterpret_cast<uintptr_t>(addr) + margin;
     }
     pthread_attr_destroy(&attr);
@@ -290,8 +293,9 @@ void TExpression::ErrorFmt(const String& Fmt, std::initializer_list<TVarRec> Arg
   ReportLanguageErrorFmt(Fmt, Args, FSourcePos);
 }
 
+// The stack is checked where evaluation can nest without bound (statement lists and Sub
+// calls); one expression tree is at most as deep as the parser allows.
 Variant TExpression::GetValue() {
-  if (StackNearlyFull()) Error(SRecursionDepth);
   try {
     return GetVariant();
   } catch (const EReportLanguage&) {
@@ -307,7 +311,6 @@ Variant TExpression::GetValue() {
 }
 
 Variant TExpression::GetValueByRef() {
-  if (StackNearlyFull()) Error(SRecursionDepth);
   try {
     return GetVariantByRef();
   } catch (const EReportLanguage&) {
