@@ -204,6 +204,7 @@ class TExpression {
  protected:
   [[noreturn]] void Error(const String& Msg) const;
   [[noreturn]] void ErrorFmt(const String& Fmt, std::initializer_list<TVarRec> Args) const;
+  Variant Evaluate(bool ByRef);
   void SetDepth(Integer Value) { FDepth = Value; }
 
   TSourcePos FSourcePos;

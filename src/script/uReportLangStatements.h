@@ -266,6 +266,9 @@ class TTryStatement : public TStatement {
 
  private:
   void Handle(const Variant& ExceptionObject);
+  // Inside a handler: gives the caught error to the Catch block; what must still leave the
+  // Try afterwards (the error itself without a Catch block, or one the Catch raised).
+  std::exception_ptr CatchWith(std::shared_ptr<class TExceptionObject> Object);
 };
 
 class TThrowStatement : public TStatement {

@@ -692,10 +692,6 @@ TStatementPtr TScriptParser::ParseOption() {
   Next();
   const String word = Text();
   TStatementPtr result;
-  const auto value = [&]() {
-    Next();
-    return Text();
-  };
   if (Tok() == tkPrint) {
     auto s = std::make_unique<TOptionPrintStatement>(E);
     Next();
@@ -714,35 +710,32 @@ TStatementPtr TScriptParser::ParseOption() {
     Next();
     return std::make_unique<TOptionDisableDebugStatement>(E);
   }
+  // the value word after the Option word, as an index into Words
+  const auto choose = [&](std::initializer_list<const char16_t*> Words, const char16_t* Statement) {
+    Next();
+    int i = 0;
+    for (const char16_t* w : Words) {
+      if (SameName(Text(), w)) return i;
+      ++i;
+    }
+    FailFmt(String(u"Unexpected token %s after Option ") + Statement + u" statement", {Text()});
+  };
   if (SameName(word, u"window")) {
     auto s = std::make_unique<TOptionWindowStatement>(E);
     s->FSavedWindowType = E->FWindowType;
-    const String v = value();
-    if (SameName(v, u"normal")) s->FWindowType = wtNormal;
-    else if (SameName(v, u"floating")) s->FWindowType = wtFloating;
-    else FailFmt(u"Unexpected token %s after Option Window statement", {v});
+    s->FWindowType = choose({u"normal", u"floating"}, u"Window") == 0 ? wtNormal : wtFloating;
     result = std::move(s);
   } else if (SameName(word, u"compare")) {
     auto s = std::make_unique<TOptionCompareStatement>(E);
-    const String v = value();
-    if (SameName(v, u"binary")) s->FCompare = ctBinary;
-    else if (SameName(v, u"text")) s->FCompare = ctText;
-    else if (SameName(v, u"database")) s->FCompare = ctDatabase;
-    else FailFmt(u"Unexpected token %s after Option Compare statement", {v});
+    s->FCompare = static_cast<TCompareType>(choose({u"binary", u"text", u"database"}, u"Compare"));
     result = std::move(s);
   } else if (SameName(word, u"format")) {
     auto s = std::make_unique<TOptionFormatStatement>(E);
-    const String v = value();
-    if (SameName(v, u"currency")) s->FCurrency = true;
-    else if (SameName(v, u"none")) s->FCurrency = false;
-    else FailFmt(u"Unexpected token %s after Option Print statement", {v});
+    s->FCurrency = choose({u"currency", u"none"}, u"Print") == 0;
     result = std::move(s);
   } else if (SameName(word, u"DisableAutoApply")) {
     auto s = std::make_unique<TOptionDisableAutoDelayStatement>(E);
-    const String v = value();
-    if (SameName(v, u"true")) s->FDisableAutoDelay = true;
-    else if (SameName(v, u"false")) s->FDisableAutoDelay = false;
-    else FailFmt(u"Unexpected token %s after Option DisableAutoApply statement", {v});
+    s->FDisableAutoDelay = choose({u"true", u"false"}, u"DisableAutoApply") == 0;
     result = std::move(s);
   } else {
     FailFmt(u"Unexpected token %s after Option statement", {word});

@@ -532,8 +532,19 @@ void TTryStatement::Handle(const Variant& ExceptionObject) {
   }
 }
 
+std::exception_ptr TTryStatement::CatchWith(std::shared_ptr<TExceptionObject> Object) {
+  const std::exception_ptr caught = std::current_exception();
+  try {
+    Handle(Variant::FromInterface(std::move(Object)));
+    if (!FCatch) return caught;
+    FCatch->Execute();
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
 void TTryStatement::Execute() {
-  bool rethrow = false;
   std::exception_ptr pending;
   try {
     if (FStatements) FStatements->Execute();
@@ -543,27 +554,13 @@ void TTryStatement::Execute() {
   } catch (const THttpTimeOutException&) {
     pending = std::current_exception();
   } catch (const EReportLanguage& e) {
-    try {
-      Handle(Variant::FromInterface(std::make_shared<TExceptionObject>(e)));
-      if (FCatch) FCatch->Execute();
-      else rethrow = true;
-    } catch (...) {
-      pending = std::current_exception();
-    }
-    if (rethrow) pending = std::current_exception();
+    pending = CatchWith(std::make_shared<TExceptionObject>(e));
   } catch (const EAbort&) {
     pending = std::current_exception();
   } catch (const EUserAbort&) {
     pending = std::current_exception();
   } catch (const Exception& e) {
-    try {
-      Handle(Variant::FromInterface(std::make_shared<TExceptionObject>(e)));
-      if (FCatch) FCatch->Execute();
-      else rethrow = true;
-    } catch (...) {
-      pending = std::current_exception();
-    }
-    if (rethrow) pending = std::current_exception();
+    pending = CatchWith(std::make_shared<TExceptionObject>(e));
   } catch (...) {
     pending = std::current_exception();
   }

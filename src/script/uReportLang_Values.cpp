@@ -295,9 +295,9 @@ void TExpression::ErrorFmt(const String& Fmt, std::initializer_list<TVarRec> Arg
 
 // The stack is checked where evaluation can nest without bound (statement lists and Sub
 // calls); one expression tree is at most as deep as the parser allows.
-Variant TExpression::GetValue() {
+Variant TExpression::Evaluate(bool ByRef) {
   try {
-    return GetVariant();
+    return ByRef ? GetVariantByRef() : GetVariant();
   } catch (const EReportLanguage&) {
     throw;
   } catch (const NoLogException& e) {
@@ -310,18 +310,9 @@ Variant TExpression::GetValue() {
   }
 }
 
-Variant TExpression::GetValueByRef() {
-  try {
-    return GetVariantByRef();
-  } catch (const EReportLanguage&) {
-    throw;
-  } catch (const NoLogException& e) {
-    if (dynamic_cast<const EUserAbort*>(&e) || dynamic_cast<const THttpException*>(&e)) throw;
-    Error(e.Message());
-  } catch (const std::bad_alloc&) {
-    Error(u"Out of memory");
-  }
-}
+Variant TExpression::GetValue() { return Evaluate(false); }
+
+Variant TExpression::GetValueByRef() { return Evaluate(true); }
 
 Variant TExpression::GetVariantByRef() { return GetVariant(); }
 
