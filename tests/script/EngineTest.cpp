@@ -380,3 +380,49 @@ TEST(ScriptObjectTest, PublishedPropertiesFromScripts) {
 
 }  // namespace
 }  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST(EngineTest, DebuggerHookTraceTextsAndVariablesInView) {
+  test::RegisterTestFunctions();
+  TFunctionalLanguage e;
+  TGlobalContext g(&e);
+  std::vector<std::string> seen;
+  std::vector<std::string> vars;
+  e.FOnExecuteStatement = [&](TReportLanguage* L, const TSourcePos& P, TStatement*, Cardinal Level) {
+    seen.push_back(std::to_string(P.Line) + "@" + std::to_string(Level));
+    if (P.Line == 3) {
+      seen.push_back(StringToUTF8(L->FunctionStack()[L->FunctionStack().Count() - 1]));
+      L->EnumVariables([&](void*, const String& Name, TVariable*, const Variant& V, bool IsPublic, Integer Level2) {
+        if (!IsPublic) vars.push_back(StringToUTF8(Name) + "=" + StringToUTF8(VarToStr(V)) + std::to_string(Level2));
+      });
+    }
+  };
+  auto root = e.ParseStatements(u"S", u"Dim top As Number\r\nSub Post(Amount, Note)\r\n  local = 1\r\nEnd Sub\r\nPost(12.5, Null)\r\n");
+  ASSERT_TRUE(root);
+  e.FForceBreath = true;
+  root->Execute();
+  // a Dim line is a list of its own declarations, one level down
+  EXPECT_EQ(seen, (std::vector<std::string>{"1@1", "1@2", "5@1", "3@2", "Post(12.5,Null)"}));
+  EXPECT_EQ(vars, (std::vector<std::string>{"Post.Amount=12.52", "Post.Note=2", "top=01"}));
+  // Reset puts declared variables back to their initial values
+  e.LookupVariable(u"top", false)->Value() = Variant(5);
+  e.Reset();
+  EXPECT_TRUE(VarSameValue(e.LookupVariable(u"top", false)->Value(), Variant(0)));
+}
+
+TEST(EngineTest, BreathRunsTheDeferredWorkHooks) {
+  int memo = 0, events = 0;
+  ProcessPendingMemoChecksHook = [&] { ++memo; };
+  ProcessEventsHook = [&] { ++events; };
+  test::TScriptHost host;
+  host.Run("a = 1\nb = 2\n");
+  ProcessPendingMemoChecksHook = nullptr;
+  ProcessEventsHook = nullptr;
+  EXPECT_EQ(memo, 2);
+  EXPECT_EQ(events, 2);
+}
+
+}  // namespace
+}  // namespace ledgora
