@@ -426,3 +426,30 @@ TEST(EngineTest, BreathRunsTheDeferredWorkHooks) {
 
 }  // namespace
 }  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST(EngineTest, TreeWalkOffersCallArgumentsWithoutDescending) {
+  test::RegisterTestFunctions();
+  TReportLanguage e;
+  TExpressionPtr x = e.ParseExpression(u"", u"1 + Len(\"a\" & \"b\") * -2");
+  std::vector<std::string> names;
+  x->WalkTree(
+      [](TExpression* N, void* D) {
+        static_cast<std::vector<std::string>*>(D)->push_back(StringToUTF8(N->ClassName()));
+        return false;
+      },
+      &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"TBinaryExpression", "TConstantExpression", "TBinaryExpression",
+                                             "TFunctionExpression", "TBinaryExpression", "TUnaryExpression",
+                                             "TConstantExpression"}));
+  int count = 0;
+  EXPECT_TRUE(x->WalkTree([](TExpression*, void* D) { return ++*static_cast<int*>(D) == 3; }, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_TRUE(e.ParseExpression(u"", u"1 < 2")->IsTrue());
+  EXPECT_FALSE(e.ParseExpression(u"", u"Null")->IsTrue());
+}
+
+}  // namespace
+}  // namespace ledgora
