@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -365,12 +366,12 @@ TSubContext* TReportLanguage::ArgsContext() {
 
 // ---- function stack and stack trace ----
 
-void TReportLanguage::PushOntoFunctionStack(const String& aTrace) { FFunctionStack.Add(aTrace); }
+void TReportLanguage::PushOntoFunctionStack(const String& aTrace) { FFunctionStack.push_back(aTrace); }
 
 String TReportLanguage::PopFromFunctionStack() {
-  if (FFunctionStack.Count() == 0) return String();
-  String s = FFunctionStack[FFunctionStack.Count() - 1];
-  FFunctionStack.Delete(FFunctionStack.Count() - 1);
+  if (FFunctionStack.empty()) return String();
+  String s = std::move(FFunctionStack.back());
+  FFunctionStack.pop_back();
   return s;
 }
 
@@ -379,7 +380,10 @@ void TReportLanguage::PushStacktrace(const String& aTrace, const TSourcePos& Sou
   TStacktraceInfo info;
   info.SourcePos = SourcePos;
   info.Depth = Depth;
-  info.Name = StringToAnsi(StringView(aTrace).substr(0, 30));
+  const StringView name = StringView(aTrace).substr(0, 30);
+  // only an optimisation: ASCII names (the common case) need no code-page table
+  if (std::all_of(name.begin(), name.end(), [](WideChar c) { return c < 0x80; })) info.Name.assign(name.begin(), name.end());
+  else info.Name = StringToAnsi(name);
   FStacktrace.push_back(std::move(info));
 }
 
@@ -390,7 +394,7 @@ String TReportLanguage::PopStacktrace() {
 }
 
 void TReportLanguage::ClearStackTrace() {
-  FFunctionStack.Clear();
+  FFunctionStack.clear();
   FStacktrace.clear();
 }
 

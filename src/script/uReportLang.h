@@ -434,7 +434,7 @@ class TReportLanguage {
   TRootStatementList* RootList() const { return FRootList; }
   TReportLexer* Lexer() const { return FLexer; }
   const TStringList& FunctionUsage() const { return FFunctionUsage; }
-  const TStringList& FunctionStack() const { return FFunctionStack; }
+  const std::vector<String>& FunctionStack() const { return FFunctionStack; }
   const TStringList& PrintOutput() const { return FPrintOutput; }
   TStringList& PrintOutputList() { return FPrintOutput; }
   const TSourcePos& LastExecutedSource() const { return FLastExecutedSource; }
@@ -459,7 +459,7 @@ class TReportLanguage {
   Cardinal FStatementLevel = 0;
   bool FAllowInput = false;
   TOnExecuteStatement FOnExecuteStatement;
-  TStringList FFunctionStack;
+  std::vector<String> FFunctionStack;  // a plain stack: pushed and popped around every list
   std::vector<TStacktraceInfo> FStacktrace;
   TStringList FPrintOutput;
   TStringList FFunctionUsage;

@@ -393,7 +393,7 @@ TEST(EngineTest, DebuggerHookTraceTextsAndVariablesInView) {
   e.FOnExecuteStatement = [&](TReportLanguage* L, const TSourcePos& P, TStatement*, Cardinal Level) {
     seen.push_back(std::to_string(P.Line) + "@" + std::to_string(Level));
     if (P.Line == 3) {
-      seen.push_back(StringToUTF8(L->FunctionStack()[L->FunctionStack().Count() - 1]));
+      seen.push_back(StringToUTF8(L->FunctionStack().back()));
       L->EnumVariables([&](void*, const String& Name, TVariable*, const Variant& V, bool IsPublic, Integer Level2) {
         if (!IsPublic) vars.push_back(StringToUTF8(Name) + "=" + StringToUTF8(VarToStr(V)) + std::to_string(Level2));
       });

@@ -13,7 +13,7 @@ void ExpectEngineAtRest(TReportLanguage& E) {
   EXPECT_EQ(E.FContext, nullptr);
   EXPECT_EQ(E.FStatementLevel, 0u);
   EXPECT_EQ(E.GetStacktraceCount(), 0);
-  EXPECT_EQ(E.FunctionStack().Count(), 0);
+  EXPECT_TRUE(E.FunctionStack().empty());
   EXPECT_EQ(E.FRootList, nullptr);
   EXPECT_EQ(E.FCallDepth, 0);
   EXPECT_EQ(ActiveLanguage(), nullptr);
