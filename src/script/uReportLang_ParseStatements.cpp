@@ -481,6 +481,19 @@ TStatementPtr TScriptParser::ParseExit() {
   return s;
 }
 
+// "[" upper "]" or "[" lower "to" upper "]", the current token being "[".
+void TScriptParser::ParseBounds(TDimStatement* D) {
+  Next();
+  D->FUBound = ParseFullExpression();
+  if (Tok() == tkTo) {
+    Next();
+    D->FLBound = std::move(D->FUBound);
+    D->FUBound = ParseFullExpression();
+  }
+  L()->CheckToken(tkRBracket);
+  Next();
+}
+
 TStatementPtr TScriptParser::ParseDim(TDimScope Scope) {
   auto list = std::make_unique<TStatementList>(E);
   list->FSourcePos = Pos();
@@ -492,15 +505,7 @@ TStatementPtr TScriptParser::ParseDim(TDimScope Scope) {
     d->FScope = Scope;
     Next();
     if (Tok() == tkLBracket) {
-      Next();
-      d->FUBound = ParseFullExpression();
-      if (Tok() == tkTo) {
-        Next();
-        d->FLBound = std::move(d->FUBound);
-        d->FUBound = ParseFullExpression();
-      }
-      L()->CheckToken(tkRBracket);
-      Next();
+      ParseBounds(d.get());
       d->FArrayDefn = true;
     }
     if (Tok() == tkAs) d->FType = ParseTypeName();
@@ -529,15 +534,7 @@ TStatementPtr TScriptParser::ParseRedim() {
     d->FArrayDefn = true;
     Next();
     L()->CheckToken(tkLBracket);
-    Next();
-    d->FUBound = ParseFullExpression();
-    if (Tok() == tkTo) {
-      Next();
-      d->FLBound = std::move(d->FUBound);
-      d->FUBound = ParseFullExpression();
-    }
-    L()->CheckToken(tkRBracket);
-    Next();
+    ParseBounds(d.get());
     if (Tok() == tkAs) d->FType = ParseTypeName();
     d->CreateVariable(E, true);
     list->AddStatement(std::move(d));

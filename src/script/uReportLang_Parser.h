@@ -66,6 +66,7 @@ class TScriptParser {
   TStatementPtr ParseExit();
   TStatementPtr ParseDim(TDimScope Scope);
   TStatementPtr ParseRedim();
+  void ParseBounds(TDimStatement* D);
   TStatementPtr ParseDefinition(TRootStatementList* Root, TDimScope Scope);
   TStatementPtr ParseProperty(TRootStatementList* Root, TDimScope Scope);
   TStatementPtr ParseDo();

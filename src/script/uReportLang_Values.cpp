@@ -76,19 +76,33 @@ String ExpressionTypeToDesc(TExpressionType T) {
   return String();
 }
 
+namespace {
+
+// The type of the plain kinds that values and array elements share; false for others.
+bool PlainKindType(TVarType T, TExpressionType& Type) {
+  switch (T) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
+    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64: case varUInt64:
+      Type = etNumber;
+      return true;
+    case varDate: Type = etDate; return true;
+    case varOleStr: case varString: case varUString: Type = etString; return true;
+    case varDispatch: Type = etCOMObject; return true;
+    case varBoolean: Type = etBoolean; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 TExpressionType VariantTypeToExpressionType(const Variant& Value) {
   const Variant& V = Value.Deref();
   const TVarType t = V.VType();
   if (t & varArray) return etArray;
   if (VarIsFX(V)) return etNumber;
+  TExpressionType plain;
+  if (PlainKindType(t, plain)) return plain;
   switch (t) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64: case varUInt64:
-      return etNumber;
-    case varDate: return etDate;
-    case varOleStr: case varString: case varUString: return etString;
-    case varDispatch: return etCOMObject;
-    case varBoolean: return etBoolean;
     case varUnknown: {
       IInterface* i = V.IntfValue().get();
       if (dynamic_cast<TSubStatement*>(i)) return etSubStatement;
@@ -114,15 +128,10 @@ TVarType ArrayElementVarType(TExpressionType T) {
 }
 
 TExpressionType ElementType(TVarType ElemType) {
+  TExpressionType plain;
+  if (PlainKindType(ElemType, plain)) return plain;
   switch (ElemType) {
     case varVariant: return etDynamic;
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64: case varUInt64:
-      return etNumber;
-    case varDate: return etDate;
-    case varOleStr: case varString: case varUString: return etString;
-    case varDispatch: return etCOMObject;
-    case varBoolean: return etBoolean;
     case varUnknown: return etObject;
     default:
       if (ElemType == VarFX()) return etNumber;
