@@ -569,6 +569,32 @@ void TScriptParser::ParseSubBody(TSubStatement* Sub, bool IncStatementLevel, Wor
   Next();
 }
 
+// name ["(" [ByRef|ByVal] arg [As type] {"," ...} ")"]; ByRef and ByVal only when
+// WithPassing (Properties take their arguments by value).
+void TScriptParser::ParseHeading(TSubStatement* Sub, TDimScope Scope, bool WithPassing) {
+  L()->CheckToken(tkSymbol);
+  Sub->FName = Text();
+  Sub->FScope = Scope;
+  Next();
+  if (Tok() != tkLParen) return;
+  do {
+    Next();
+    TSubArgument a;
+    if (WithPassing && (Tok() == tkByRef || Tok() == tkByVal)) {
+      a.ByRef = Tok() == tkByRef;
+      Next();
+    }
+    L()->CheckToken(tkSymbol);
+    a.Name = Text();
+    a.SourcePos = Pos();
+    Next();
+    if (Tok() == tkAs) a.ArgType = ParseTypeName();
+    Sub->FArgs.push_back(a);
+  } while (Tok() == tkComma);
+  L()->CheckToken(tkRParen);
+  Next();
+}
+
 TStatementPtr TScriptParser::ParseDefinition(TRootStatementList* Root, TDimScope Scope) {
   if (!Root || E->FParseContext) Fail(u"Sub routines and Functions must be top level statements");
   auto owned = std::make_unique<TSubStatement>(E);
@@ -579,28 +605,7 @@ TStatementPtr TScriptParser::ParseDefinition(TRootStatementList* Root, TDimScope
   Root->AddSubRoutine(std::move(owned));
   try {
     Next();
-    L()->CheckToken(tkSymbol);
-    sub->FName = Text();
-    sub->FScope = Scope;
-    Next();
-    if (Tok() == tkLParen) {
-      do {
-        Next();
-        TSubArgument a;
-        if (Tok() == tkByRef || Tok() == tkByVal) {
-          a.ByRef = Tok() == tkByRef;
-          Next();
-        }
-        L()->CheckToken(tkSymbol);
-        a.Name = Text();
-        a.SourcePos = Pos();
-        Next();
-        if (Tok() == tkAs) a.ArgType = ParseTypeName();
-        sub->FArgs.push_back(a);
-      } while (Tok() == tkComma);
-      L()->CheckToken(tkRParen);
-      Next();
-    }
+    ParseHeading(sub, Scope, true);
     if (sub->FFunction && Tok() == tkAs) sub->FFunctionType = ParseTypeName();
     ExpectStatementEnd(false);
     ParseSubBody(sub, false, sub->FFunction ? tkFunction : tkSub);
@@ -629,24 +634,7 @@ TStatementPtr TScriptParser::ParseProperty(TRootStatementList* Root, TDimScope S
       FailFmt(u"Unexpected token '%s'", {Text()});
     }
     Next();
-    L()->CheckToken(tkSymbol);
-    sub->FName = Text();
-    sub->FScope = Scope;
-    Next();
-    if (Tok() == tkLParen) {
-      do {
-        Next();
-        TSubArgument a;
-        L()->CheckToken(tkSymbol);
-        a.Name = Text();
-        a.SourcePos = Pos();
-        Next();
-        if (Tok() == tkAs) a.ArgType = ParseTypeName();
-        sub->FArgs.push_back(a);
-      } while (Tok() == tkComma);
-      L()->CheckToken(tkRParen);
-      Next();
-    }
+    ParseHeading(sub, Scope, false);
     if (sub->FPropertyType == ptGet) {
       sub->FFunctionType = ParseTypeName();
     } else if (sub->FArgs.empty()) {

@@ -69,6 +69,7 @@ class TScriptParser {
   void ParseBounds(TDimStatement* D);
   TStatementPtr ParseDefinition(TRootStatementList* Root, TDimScope Scope);
   TStatementPtr ParseProperty(TRootStatementList* Root, TDimScope Scope);
+  void ParseHeading(TSubStatement* Sub, TDimScope Scope, bool WithPassing);
   TStatementPtr ParseDo();
   TStatementPtr ParseOption();
   TStatementPtr ParseTry();
