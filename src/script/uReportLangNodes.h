@@ -50,6 +50,19 @@ class TConstantExpression : public TExpression {
   Variant FValue;
 };
 
+// AddressOf a Sub: a constant whose value is the Sub's reference. It holds the Sub weakly:
+// the Sub's own body may hold this node, and a counted reference there would keep the
+// script's Subs alive forever.
+class TSubReferenceExpression : public TConstantExpression {
+ public:
+  TSubReferenceExpression(TReportLanguage* Engine, std::weak_ptr<IInterface> Sub, const TSourcePos& Pos);
+  Variant GetVariant() override;
+  TExpressionType ExpressionType() override { return etSubStatement; }
+
+ private:
+  std::weak_ptr<IInterface> FSub;
+};
+
 class TUnaryExpression : public TOperator {
  public:
   TUnaryExpression(TReportLanguage* Engine, TUnaryOperator Op, TExpressionPtr Arg, const TSourcePos& Pos);

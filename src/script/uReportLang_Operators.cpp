@@ -49,6 +49,15 @@ void TConstantExpression::AssignValue(const Variant&) { throw EAssertionFailed(u
 
 TExpressionType TConstantExpression::ExpressionType() { return VariantTypeToExpressionType(FValue); }
 
+TSubReferenceExpression::TSubReferenceExpression(TReportLanguage* Engine, std::weak_ptr<IInterface> Sub,
+                                                 const TSourcePos& Pos)
+    : TConstantExpression(Engine, Variant::Null(), Pos), FSub(std::move(Sub)) {}
+
+Variant TSubReferenceExpression::GetVariant() {
+  std::shared_ptr<IInterface> sub = FSub.lock();
+  return sub ? Variant::FromInterface(std::move(sub)) : Variant::Null();
+}
+
 // ---- TUnaryExpression ----
 
 TUnaryExpression::TUnaryExpression(TReportLanguage* Engine, TUnaryOperator Op, TExpressionPtr Arg, const TSourcePos& Pos)

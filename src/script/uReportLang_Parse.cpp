@@ -301,8 +301,8 @@ TExpressionPtr TScriptParser::ParseAddressOf() {
   Next();
   L()->CheckToken(tkRParen);
   Next();
-  Variant v = Variant::FromInterface(std::static_pointer_cast<IInterface>(E->FRootList->SubHandle(sub)));
-  return TExpressionPtr(new TConstantExpression(E, v, pos));
+  std::weak_ptr<IInterface> ref = std::static_pointer_cast<IInterface>(E->FRootList->SubHandle(sub));
+  return TExpressionPtr(new TSubReferenceExpression(E, std::move(ref), pos));
 }
 
 TExpressionPtr TScriptParser::ParseQualifiers(TExpressionPtr Node, const String& ObjectName) {
