@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DateTime.h"
+#include "VarForEx.h"
 #include "ScriptHost.h"
 #include "uReportLangRunTime.h"
 #include "uReportLangStatements.h"
@@ -449,6 +450,26 @@ TEST(EngineTest, TreeWalkOffersCallArgumentsWithoutDescending) {
   EXPECT_EQ(count, 3);
   EXPECT_TRUE(e.ParseExpression(u"", u"1 < 2")->IsTrue());
   EXPECT_FALSE(e.ParseExpression(u"", u"Null")->IsTrue());
+}
+
+}  // namespace
+}  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST(EngineTest, NullAgainstMoneyUnderOptionCompareDatabase) {
+  InitVarForEx();
+  test::TScriptHost host;
+  TGlobalContext g(host.Engine.get());
+  host.Engine->CreateVariable(u"m", etDynamic, dsDim)->Value() = VarFXCreate(5, u"NZD", u"A");
+  host.Engine->CreateVariable(u"z", etDynamic, dsDim)->Value() = VarFXCreate(0, u"NZD", u"A");
+  auto root = host.Engine->ParseStatements(u"S", u"Option Compare Database\r\na = Null < m\r\nb = Null = z\r\n"
+                                                 u"Option Compare Binary\r\nc = Null = z\r\n");
+  root->Execute();
+  EXPECT_TRUE(IsBooleanTrue(host.Engine->LookupVariable(u"a", false)->Value()));
+  EXPECT_TRUE(IsBooleanTrue(host.Engine->LookupVariable(u"b", false)->Value()));
+  EXPECT_TRUE(VarIsNull(host.Engine->LookupVariable(u"c", false)->Value()));
 }
 
 }  // namespace
