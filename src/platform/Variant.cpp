@@ -505,7 +505,11 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
   return *this;
 }
 
-Variant::~Variant() { Release(); }
+// Only a custom type's record needs its Clear; the text and reference members end with the
+// object anyway.
+Variant::~Variant() {
+  if (CustomOf(*this)) Release();
+}
 
 void Variant::Release() {
   if (TCustomVariantType* t = CustomOf(*this)) {

@@ -200,6 +200,9 @@ class TExpression {
   virtual TExpressionType ExpressionType() = 0;
   virtual String NumberDomain();
   virtual String ClassName() const = 0;
+  // The node's value where it is stored (a constant, a variable), read without copying and
+  // without any effect; nullptr when the node must be evaluated.
+  virtual const Variant* PeekValue() { return nullptr; }
 
  protected:
   [[noreturn]] void Error(const String& Msg) const;

@@ -44,6 +44,7 @@ class TConstantExpression : public TExpression {
   void AssignValue(const Variant& V) override;
   TExpressionType ExpressionType() override;
   String ClassName() const override { return u"TConstantExpression"; }
+  const Variant* PeekValue() override { return &FValue; }
   const Variant& Value() const { return FValue; }
 
  private:
@@ -57,6 +58,7 @@ class TSubReferenceExpression : public TConstantExpression {
  public:
   TSubReferenceExpression(TReportLanguage* Engine, std::weak_ptr<IInterface> Sub, const TSourcePos& Pos);
   Variant GetVariant() override;
+  const Variant* PeekValue() override { return nullptr; }
   TExpressionType ExpressionType() override { return etSubStatement; }
 
  private:
@@ -96,9 +98,11 @@ class TBinaryExpression : public TOperator {
  private:
   Variant Apply(Variant& L, Variant& R);
   Variant Compare(Variant& L, Variant& R);
+  bool IntegerFastPath(Variant& Result);
   TExpressionPtr FArg1;
   TExpressionPtr FArg2;
   TBinaryOperator FOperator;
+  bool FPeekOperands = false;  // both operands are constants or variables
 };
 
 // A call node with its argument list.
@@ -144,6 +148,7 @@ class TVariableExpression : public TExpression {
   void AssignValue(const Variant& V) override;
   TExpressionType ExpressionType() override { return FVarType; }
   String ClassName() const override { return u"TVariableExpression"; }
+  const Variant* PeekValue() override;
   const String& VarName() const { return FVarName; }
   // The variable in the running context (nullptr when none).
   TVariable* Find();

@@ -31,6 +31,11 @@ TVariable* TVariableExpression::Find() {
   return v;
 }
 
+const Variant* TVariableExpression::PeekValue() {
+  TVariable* v = Find();
+  return v ? &v->Value() : nullptr;
+}
+
 Variant TVariableExpression::GetVariant() {
   TVariable* v = Find();
   if (!v) ErrorFmt(u"Undeclared variable \"%s\"", {FVarName});

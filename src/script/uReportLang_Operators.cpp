@@ -100,6 +100,10 @@ TBinaryExpression::TBinaryExpression(TReportLanguage* Engine, TBinaryOperator Op
                                      TExpressionPtr Arg2, const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArg1(std::move(Arg1)), FArg2(std::move(Arg2)), FOperator(Op) {
   SetDepth(std::max(FArg1->Depth(), FArg2->Depth()) + 1);
+  const auto peekable = [](TExpression* N) {
+    return dynamic_cast<TVariableExpression*>(N) || (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
+  };
+  FPeekOperands = peekable(FArg1.get()) && peekable(FArg2.get());
 }
 
 TBinaryExpression::~TBinaryExpression() {
@@ -200,7 +204,52 @@ String TBinaryExpression::NumberDomain() {
   return a.empty() ? b : a;
 }
 
+// Only an optimisation: two 32-bit integers read in place from constants and variables,
+// for the operators whose integer results the general rules give directly. False when the
+// general path must decide.
+bool TBinaryExpression::IntegerFastPath(Variant& Result) {
+  const Variant* l = FArg1->PeekValue();
+  if (!l || l->VType() != varInteger) return false;
+  const Variant* r = FArg2->PeekValue();
+  if (!r || r->VType() != varInteger) return false;
+  const Integer a = l->Data().VInteger, b = r->Data().VInteger;
+  // Result is Empty: its record is filled in place
+  TVarData& d = Result.Data();
+  const auto integer = [&](Int64 x) {
+    d.VType = varInteger;
+    d.VInteger = static_cast<Integer>(x);
+    return true;
+  };
+  const auto boolean = [&](bool x) {
+    d.VType = varBoolean;
+    d.VBoolean = x ? 0xFFFF : 0;
+    return true;
+  };
+  switch (FOperator) {
+    case boAdd:
+    case boSubtract: {
+      const Int64 x = FOperator == boAdd ? Int64(a) + b : Int64(a) - b;
+      if (x < INT32_MIN || x > INT32_MAX) return false;
+      return integer(x);
+    }
+    case boMod:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      return integer(a % b);
+    case boEqual: return boolean(a == b);
+    case boNotEqual: return boolean(a != b);
+    case boLessThan: return boolean(a < b);
+    case boGreatThan: return boolean(a > b);
+    case boLessEqual: return boolean(a <= b);
+    case boGreatEqual: return boolean(a >= b);
+    default: return false;
+  }
+}
+
 Variant TBinaryExpression::GetVariant() {
+  if (FPeekOperands) {
+    Variant result;
+    if (IntegerFastPath(result)) return result;
+  }
   Variant L = FArg1->GetValue();
   if (FOperator == boAnd && IsBooleanFalse(L)) return L;
   if (FOperator == boOr && IsBooleanTrue(L)) return L;
