@@ -163,7 +163,7 @@ void TnBCDField::SetCurrency(bool Value) {
 bool TnBCDField::GetValue(Currency& Value) {
   Byte b[BcdSize];
   Value = Currency();
-  if (!GetData(b)) return false;
+  if (!ReadData(b)) return false;
   if (!BCDToCurr(BytesToBcd(b), Value))
     throw FieldException(u"Value of field '%s' is out of range", {GetDisplayName()}, this);
   return true;

@@ -46,7 +46,7 @@ void TnStringField::CheckTypeSize(Integer Value) {
 bool TnStringField::GetValue(AnsiString& Value) {
   FieldBufferScope buffer;
   char* p = reinterpret_cast<char*>(buffer.Get());
-  if (!GetData(p)) return false;
+  if (!ReadData(p)) return false;
   const size_t n = strnlen(p, static_cast<size_t>(GetSize()));
   Value.assign(p, n);
   return true;
