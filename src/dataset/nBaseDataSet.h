@@ -114,6 +114,8 @@ class TnBaseDataSet : public TDataSet {
   virtual bool GetForceDomains() const { return true; }
   virtual bool GetIsDomainNamesPersisted() const { return false; }
   virtual bool GetBypassStored() const { return false; }
+  // Whether a form stores its fields' Origin; database tables fill it in themselves.
+  virtual bool IsFieldOriginStored() const { return true; }
   virtual bool GetReadonlyAffectsLayout() const { return false; }
   virtual TDisplayType GetAmountFormatting() const { return dtForm; }
   // The table file's definitions, for the "Custom" domains; null for other datasets.

@@ -119,6 +119,19 @@ bool TnField::IsDomainNameStored() {
   return FDomainName == u"Custom" || FDomainName == u"Custom U";
 }
 
+bool TnField::IsDisplayLabelStored() {
+  if (TnBaseDataSet* ds = FrameworkDataSet(); ds && ds->GetBypassStored()) return true;
+  const String label = GetDisplayName();
+  if (label == GetFieldName()) return false;
+  return label != MetaDisplayLabel;
+}
+
+bool TnField::IsOriginStored() {
+  TnBaseDataSet* ds = FrameworkDataSet();
+  if (!ds || IsCalculated()) return true;
+  return ds->IsFieldOriginStored();
+}
+
 void TnField::LoadDomainDisplayWidth() {
   const TDatasetServices& s = DatasetServices();
   const String name = GetDomainName();

@@ -49,6 +49,10 @@ class TnField : public TField {
   virtual String GetDomainName() const { return FDomainName; }
   virtual void SetDomainName(const String& Value);
   virtual bool IsDomainNameStored();
+  // Whether a form stores the label and origin: a label the dictionary or the field name
+  // already gives is not stored, nor an origin a database table fills in itself.
+  bool IsDisplayLabelStored();
+  bool IsOriginStored();
   // Applies the domain's rules (sizes, display widths); called when a domain is set.
   virtual void ApplyDomain() {}
   virtual void LoadDomainDisplayWidth();
