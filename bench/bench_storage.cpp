@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "BenchRatioReporter.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "ZvBTree.h"
@@ -243,16 +244,6 @@ BENCHMARK(BM_SQLite_InsertOne);
 BENCHMARK(BM_Engine_InsertBatch1000);
 BENCHMARK(BM_SQLite_InsertBatch1000);
 
-// Collects the time per iteration of each run for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& r : Runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,10 +252,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nengine / SQLite time ratios (below 1: the engine is faster)\n");
   for (const char* op : {"PointLookup", "RangeScan100", "InsertOne", "InsertBatch1000"}) {
-    const auto e = reporter.Times.find(std::string("BM_Engine_") + op);
-    const auto s = reporter.Times.find(std::string("BM_SQLite_") + op);
-    if (e != reporter.Times.end() && s != reporter.Times.end() && s->second > 0)
-      std::printf("  %-16s %8.2f\n", op, e->second / s->second);
+    const double ratio = reporter.Ratio(std::string("BM_Engine_") + op, std::string("BM_SQLite_") + op);
+    if (ratio > 0) std::printf("  %-16s %8.2f\n", op, ratio);
   }
   benchmark::Shutdown();
   return 0;

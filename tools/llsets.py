@@ -517,6 +517,7 @@ class Emitter:
         for t in self.texts:
             out.append(f'  u"{t}",')
         out.append('};')
+        out.append(f'const int kTextCount = {len(self.texts)};')
         out.append('')
         out.append(f'const TGElem kElems[{len(self.elems)}] = {{')
         for k, f, a, b, c in self.elems:
@@ -591,6 +592,7 @@ extern const int kKeywordCount;
 extern const uint64_t kSets[][kSetWords];
 extern const int kSetCount;
 extern const char16_t* const kTexts[];
+extern const int kTextCount;
 extern const TGElem kElems[];
 extern const int kElemCount;
 extern const int32_t kLists[];

@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 #include "uChecksum.h"
 #include "uException.h"
+#include "ZvCatalogue.h"
 #include "ZvCipher.h"
 #include "ZvFieldDefs.h"
 #include "ZvFileFormat.h"
@@ -155,6 +156,36 @@ Integer SchemaVersionOfDataLevel(Integer DataLevel) {
     case 12: return 7;
     default: return 8;
   }
+}
+
+AnsiString ReleaseOfEdition(WideChar Product) {
+  AnsiString code = "080";
+  code += static_cast<char>(Product);
+  return code;
+}
+
+String CatalogueFileName(const String& Folder, const String& TableName) {
+  String name = Folder;
+  if (!name.empty() && name.back() != u'/') name += u'/';
+  return name + TableName + kzvCatalogueDataExt;
+}
+
+void CreateTableFromEntry(const String& DataFileName, const TzvCatalogueTable& Table, WideChar Product,
+                          TzvCreateOptions Options) {
+  if (!Table.InEdition(Product))
+    throw EDatabaseError(u"Table '%s' is not part of edition %s", {Table.Name, String(1, Product)});
+  TzvFieldSchemaDefs fields;
+  TzvIndexSchemaDefs indexes(&fields);
+  Table.SchemaDefs(Product, fields, indexes);
+  if (Options.Version.empty()) Options.Version = ReleaseOfEdition(Product);
+  CreateTableFiles(DataFileName, fields, indexes, Options);
+}
+
+String CreateCatalogueTable(const String& Folder, const TzvCatalogueTable& Table, WideChar Product,
+                            const TzvCreateOptions& Options) {
+  const String name = CatalogueFileName(Folder, Table.Name);
+  CreateTableFromEntry(name, Table, Product, Options);
+  return name;
 }
 
 Word TableNameCrc(const String& DataFileName) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClassRegistry.h"
+#include "NodePool.h"
 #include "RecognitionException.h"
 #include "Strings.h"
 #include "StringUtils.h"
@@ -29,6 +30,10 @@ TVerboseSettings& Verbose() {
 String IntText(Integer n) { return Format(u"%d", {n}); }
 
 }  // namespace
+
+void* BaseAST::operator new(size_t size) { return TNodePool::Allocate(size); }
+
+void BaseAST::operator delete(void* p, size_t size) noexcept { TNodePool::Free(p, size); }
 
 BaseAST::~BaseAST() {
   // Detach everything owned into a work list and delete nodes whose links are already cut,
@@ -309,11 +314,8 @@ AST* CloneChain(const AST* First) {
 }  // namespace
 
 AST* BaseAST::Clone(bool aDeepClone, bool aCloneSibling) const {
-  std::unique_ptr<TAntlrObject> Object(ClassType()->CreateInstance());
-  auto* Node = dynamic_cast<AST*>(Object.get());
-  if (Node == nullptr) throw ArgumentException(u"Unable to create AST Node Type: '" + ClassName() + u"'");
-  Object.release();
-  std::unique_ptr<AST> Result(Node);
+  std::unique_ptr<AST> Result(ClassType()->CreateNode());
+  if (!Result) throw ArgumentException(u"Unable to create AST Node Type: '" + ClassName() + u"'");
   Result->initialize(Get_Type(), getText());
   if (aDeepClone) {
     if (down != nullptr) Result->AddChild(CloneChain(down));
@@ -380,7 +382,9 @@ void TCommonASTWithHiddenTokens::initialize(const Token* tok) {
   }
 }
 
-AST* TCommonASTCreator::CreateNode() { return dynamic_cast<AST*>(TCommonAST::StaticClass()->CreateInstance()); }
+AST* TAntlrClass::CreateNode() const { return NewNode != nullptr ? AntlrConstructed(NewNode()) : nullptr; }
+
+AST* TCommonASTCreator::CreateNode() { return TCommonAST::StaticClass()->CreateNode(); }
 
 TCommonASTCreator* TCommonASTCreator::Instance() {
   static TCommonASTCreator Creator;
@@ -388,7 +392,7 @@ TCommonASTCreator* TCommonASTCreator::Instance() {
 }
 
 AST* TCommonASTWithHiddenTokensCreator::CreateNode() {
-  return dynamic_cast<AST*>(TCommonASTWithHiddenTokens::StaticClass()->CreateInstance());
+  return TCommonASTWithHiddenTokens::StaticClass()->CreateNode();
 }
 
 TCommonASTWithHiddenTokensCreator* TCommonASTWithHiddenTokensCreator::Instance() {

@@ -64,6 +64,10 @@ class BaseAST : public AST {
   BaseAST(const BaseAST&) = delete;
   BaseAST& operator=(const BaseAST&) = delete;
 
+  // Node memory comes from TNodePool (a parse makes and frees thousands of nodes).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+
   Integer Get_Type() const override { return 0; }
   void Set_Type(Integer) override {}
   String getText() const override { return String(); }

@@ -46,15 +46,25 @@ TClassHandle TASTFactory::loadNodeTypeObject(StringView name) const {
 }
 
 AST* TASTFactory::createFromNodeTypeObject(TClassHandle aClass) const {
-  std::unique_ptr<TAntlrObject> Object;
-  try {
-    Object.reset(aClass->CreateInstance());
-  } catch (const std::exception&) {
-    Object.reset();
+  AST* Node = nullptr;
+  if (aClass->NewNode != nullptr) {
+    // A node class: made typed, with no cast (this runs once per node of a parse).
+    try {
+      Node = aClass->CreateNode();
+    } catch (const std::exception&) {
+      Node = nullptr;
+    }
+  } else {
+    std::unique_ptr<TAntlrObject> Object;
+    try {
+      Object.reset(aClass->CreateInstance());
+    } catch (const std::exception&) {
+      Object.reset();
+    }
+    Node = dynamic_cast<AST*>(Object.get());
+    if (Node != nullptr) Object.release();
   }
-  auto* Node = dynamic_cast<AST*>(Object.get());
   if (Node == nullptr) throw ArgumentException(u"Unable to create AST Node Type: '" + String(aClass->Name) + u"'");
-  Object.release();
   return Node;
 }
 
@@ -78,8 +88,9 @@ AST* TASTFactory::createFromAST(const AST* node) const {
 }
 
 AST* TASTFactory::createFromNodeType(Integer type) const {
-  Assert(type >= 0 && static_cast<size_t>(type) < nodeTypeObjectList_.size(), u"Invalid AST node type!");
-  if (TASTNodeCreator* Creator = typename2creator_->GetObjectByName(IntText(type))) {
+  // The message text is only built when the check fails (this runs once per node).
+  if (type < 0 || static_cast<size_t>(type) >= nodeTypeObjectList_.size()) Assert(false, u"Invalid AST node type!");
+  if (TASTNodeCreator* Creator = creatorOfType(type)) {
     AST* Node = Creator->CreateNode();
     if (Node == nullptr) throw ArgumentException(u"Unable to create AST Node Type: '" + Creator->GetASTNodeTypeName() + u"'");
     return Node;
@@ -95,12 +106,22 @@ AST* TASTFactory::createFromNodeType(Integer type) const {
   return createFromNodeTypeObject(defaultASTNodeTypeObject_);
 }
 
-void TASTFactory::setTokenTypeASTNodeType(Integer tokenType, StringView NodeTypeName) {
+TClassHandle& TASTFactory::nodeTypeSlot(Integer tokenType) {
   if (tokenType < MIN_USER_TYPE) {
     throw ANTLRException(u"Internal parser error: Cannot change AST Node Type for Token ID '" + IntText(tokenType) + u"'");
   }
   if (static_cast<size_t>(tokenType) >= nodeTypeObjectList_.size()) setMaxNodeType(tokenType);
-  nodeTypeObjectList_[static_cast<size_t>(tokenType)] = loadNodeTypeObject(NodeTypeName);
+  return nodeTypeObjectList_[static_cast<size_t>(tokenType)];
+}
+
+void TASTFactory::setTokenTypeASTNodeType(Integer tokenType, StringView NodeTypeName) {
+  // The table grows before the name is looked up, so a failed lookup still leaves it grown.
+  TClassHandle& Slot = nodeTypeSlot(tokenType);
+  Slot = loadNodeTypeObject(NodeTypeName);
+}
+
+void TASTFactory::setTokenTypeASTNodeClass(Integer tokenType, TClassHandle NodeClass) {
+  nodeTypeSlot(tokenType) = NodeClass;
 }
 
 void TASTFactory::setMaxNodeType(Integer NodeType) {
@@ -109,8 +130,36 @@ void TASTFactory::setMaxNodeType(Integer NodeType) {
 }
 
 void TASTFactory::setTokenTypeASTNodeCreator(Integer NodeType, TASTNodeCreator* creator) {
+  const String TypeName = creator->GetASTNodeTypeName();
   typename2creator_->SetItemByName(IntText(NodeType), creator);
-  typename2creator_->SetItemByName(creator->GetASTNodeTypeName(), creator);
+  typename2creator_->SetItemByName(TypeName, creator);
+  // Either name may be the decimal form of a type: both entries are mirrored.
+  mirrorTypeCreator(IntText(NodeType));
+  mirrorTypeCreator(TypeName);
+}
+
+void TASTFactory::mirrorTypeCreator(StringView name) {
+  // Only the decimal form IntText gives (no sign, no leading zero) is a type's key.
+  if (name.empty() || (name[0] == u'0' && name.size() > 1)) return;
+  for (WideChar c : name)
+    if (c < u'0' || c > u'9') return;
+  constexpr size_t kMirrored = 1 << 16;  // node types in use are far below this
+  size_t type = 0;
+  for (WideChar c : name) {
+    type = type * 10 + static_cast<size_t>(c - u'0');
+    if (type >= kMirrored) {
+      largeTypeKeys_ = true;
+      return;
+    }
+  }
+  if (type >= typeCreators_.size()) typeCreators_.resize(type + 1, nullptr);
+  typeCreators_[type] = typename2creator_->GetObjectByName(name);
+}
+
+TASTNodeCreator* TASTFactory::creatorOfType(Integer type) const {
+  if (static_cast<size_t>(type) < typeCreators_.size()) return typeCreators_[static_cast<size_t>(type)];
+  if (largeTypeKeys_ && type >= 0) return typename2creator_->GetObjectByName(IntText(type));
+  return nullptr;
 }
 
 void TASTFactory::setASTNodeType(StringView t) {

@@ -103,6 +103,9 @@ class TASTFactory {
   // Types below 4 raise ANTLRException "Internal parser error: Cannot change AST Node Type for
   // Token ID '<type>'"; a type beyond the table grows it.
   void setTokenTypeASTNodeType(Integer tokenType, StringView NodeTypeName);
+  // The same with a class already found (not nullptr), for callers that look classes up once
+  // for many factories.
+  void setTokenTypeASTNodeClass(Integer tokenType, TClassHandle NodeClass);
   void registerFactory(Integer NodeType, StringView NodeTypeName) { setTokenTypeASTNodeType(NodeType, NodeTypeName); }
   // The table gets exactly NodeType + 1 entries; entries that fit keep their classes.
   void setMaxNodeType(Integer NodeType);
@@ -147,11 +150,18 @@ class TASTFactory {
   AST* createFromNodeName(StringView name) const;
   AST* createFromAST(const AST* node) const;
   AST* createFromNodeType(Integer type) const;
+  // The class entry of a user type, the table grown to hold it.
+  TClassHandle& nodeTypeSlot(Integer tokenType);
+  // The creator stored under the type in decimal, without building the decimal text.
+  TASTNodeCreator* creatorOfType(Integer type) const;
+  void mirrorTypeCreator(StringView name);
 
   TClassHandle defaultASTNodeTypeObject_ = nullptr;  // class of nodes without their own class
   TASTNodeCreator* defaultCreator_ = nullptr;         // not owned
   TArrayOfType nodeTypeObjectList_;                   // class per token type; nullptr: default
   std::unique_ptr<TAntlrHashTable> typename2creator_; // class name or type in decimal to creator
+  std::vector<TASTNodeCreator*> typeCreators_;        // typename2creator_'s decimal entries by type
+  bool largeTypeKeys_ = false;                        // a decimal entry too large to mirror exists
 };
 
 }  // namespace ledgora

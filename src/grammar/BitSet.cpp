@@ -11,16 +11,7 @@ EBitsError::EBitsError() : Exception(u"Bits index out of range") {}
 }  // namespace grammar
 
 TAntlrObject* TAntlrClass::CreateInstance() const {
-  if (NewInstance == nullptr) return nullptr;
-  TAntlrObject* Result = NewInstance();
-  if (Result == nullptr) return nullptr;
-  try {
-    Result->AfterConstruction();
-  } catch (...) {
-    delete Result;
-    throw;
-  }
-  return Result;
+  return NewInstance != nullptr ? AntlrConstructed(NewInstance()) : nullptr;
 }
 
 void TBitSet::RaiseIndexError() { throw grammar::EBitsError(); }

@@ -2,6 +2,7 @@
 // explicit initialisation.
 #include "ClassRegistry.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -23,6 +24,7 @@ struct TNameLess {
 struct TRegistry {
   std::shared_mutex Lock;
   std::map<String, TClassHandle, TNameLess> Classes;
+  std::atomic<uint64_t> Generation{0};  // raised under Lock after each change of Classes
 
   TRegistry() {
     Classes.emplace(u"TCommonToken", TCommonToken::StaticClass());
@@ -66,11 +68,17 @@ void TClassRegistry::RegisterClass(StringView aClassName, TClassHandle aClass) {
   std::unique_lock Guard(R.Lock);
   auto It = R.Classes.find(aClassName);
   if (It != R.Classes.end()) {
-    if (aClass == nullptr) R.Classes.erase(It);
+    if (aClass == nullptr) {
+      R.Classes.erase(It);
+      R.Generation.fetch_add(1, std::memory_order_release);
+    }
     return;
   }
   R.Classes.emplace(String(aClassName), aClass);
+  R.Generation.fetch_add(1, std::memory_order_release);
 }
+
+uint64_t TClassRegistry::Generation() { return Registry().Generation.load(std::memory_order_acquire); }
 
 void InitGrammarRuntime() {
   Registry();

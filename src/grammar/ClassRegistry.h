@@ -9,6 +9,8 @@
 // to be read-only once parsing starts.
 #pragma once
 
+#include <cstdint>
+
 #include "RuntimeTypes.h"
 
 namespace ledgora {
@@ -24,6 +26,9 @@ class TClassRegistry {
   static void RegisterClass(StringView aClassName, TClassHandle aClass);
   // Registers a class under its own name.
   static void RegisterClass(TClassHandle aClass) { RegisterClass(aClass->Name, aClass); }
+  // A count that changes whenever a registration changes what GetClass answers, so that a
+  // caller may keep classes it looked up until the count moves.
+  static uint64_t Generation();
 };
 
 // Creates the runtime's process-wide objects (class registry with the runtime's classes, the

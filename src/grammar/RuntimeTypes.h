@@ -25,10 +25,14 @@ class TAntlrObject;
 struct TAntlrClass {
   const char16_t* Name;                // class name as registered and shown ("TCommonAST")
   TAntlrObject* (*NewInstance)();      // nullptr for abstract classes
+  AST* (*NewNode)();                   // the same for node classes, typed; nullptr for others
 
   // A new default instance with its post-construction hook run, owned by the caller;
   // nullptr when the class cannot be instantiated. Errors of the hook pass on.
   TAntlrObject* CreateInstance() const;
+  // The same for a node class, without a run-time cast (node factories make one per node);
+  // nullptr when NewNode is nullptr.
+  AST* CreateNode() const;
 };
 
 using TClassHandle = const TAntlrClass*;
@@ -45,6 +49,20 @@ class TAntlrObject {
   String ClassName() const { return String(ClassType()->Name); }
 };
 
+// Runs the post-construction hook of a new instance (nullptr passes through) and returns it;
+// when the hook throws, the instance is freed and the error passes on.
+template <class T>
+T* AntlrConstructed(T* Object) {
+  if (Object == nullptr) return nullptr;
+  try {
+    Object->AfterConstruction();
+  } catch (...) {
+    delete Object;
+    throw;
+  }
+  return Object;
+}
+
 template <class T>
 TAntlrObject* AntlrNewInstance() {
   if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>) {
@@ -54,11 +72,30 @@ TAntlrObject* AntlrNewInstance() {
   }
 }
 
+// The typed maker of a node class, or nullptr for token and abstract classes. AST may still
+// be incomplete where this is named: the maker is only instantiated for classes derived from
+// it, whose definition needs it complete.
+template <class T>
+AST* AntlrNewNode() {
+  return new T();
+}
+
+template <class T>
+constexpr AST* (*AntlrNodeMaker())() {
+  if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T> ||
+                !std::is_base_of_v<AST, T>) {
+    return nullptr;
+  } else {
+    return &AntlrNewNode<T>;
+  }
+}
+
 #define LEDGORA_ANTLR_CLASS(TName)                                                         \
  public:                                                                                   \
   static ::ledgora::TClassHandle StaticClass() {                                           \
     static const ::ledgora::TAntlrClass Handle{u"" #TName,                                 \
-                                               &::ledgora::AntlrNewInstance<TName>};       \
+                                               &::ledgora::AntlrNewInstance<TName>,        \
+                                               ::ledgora::AntlrNodeMaker<TName>()};        \
     return &Handle;                                                                        \
   }                                                                                        \
   ::ledgora::TClassHandle ClassType() const override { return StaticClass(); }

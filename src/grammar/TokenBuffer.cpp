@@ -75,7 +75,7 @@ void TokenBuffer::fill(Integer amount) {
   while (queue->nbrEntries < amount + markerOffset) queue->append(input->nextToken());
 }
 
-Token* TokenBuffer::LT(Integer i) {
+Token* TokenBuffer::LTFill(Integer i) {
   fill(i);
   return queue->elementAt(markerOffset + i - 1);
 }

@@ -58,7 +58,11 @@ class TokenBuffer {
 
   // The i-th token ahead (i >= 1), read from the stream when needed; it stays owned by the
   // buffer. Errors of the stream pass out unchanged.
-  Token* LT(Integer i);
+  Token* LT(Integer i) {
+    // Fast path (an optimisation only): no consume pending and the token already queued.
+    if (numToConsume == 0 && i >= 1 && queue->nbrEntries >= markerOffset + i) return queue->elementAt(markerOffset + i - 1);
+    return LTFill(i);
+  }
   // The type of LT(i); a stream that hands out no token reads as the end of input, so that
   // loops skipping to a token set always end.
   Integer LA(Integer i) {
@@ -84,6 +88,7 @@ class TokenBuffer {
  protected:
   void fill(Integer amount);
   void syncConsume();
+  Token* LTFill(Integer i);
 
   std::shared_ptr<TokenStream> input;
   Integer nMarkers = 0;       // open marks

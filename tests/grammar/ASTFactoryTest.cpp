@@ -111,6 +111,32 @@ TEST_F(ASTFactoryTest, CreatorsByNameAndType) {
             u"Unable to create AST Node Type: 'TFailingNode'");
 }
 
+// Creators live in one name table: under the type in decimal and under their class name. A
+// creator whose class name is itself a decimal number therefore also serves that type, and a
+// later creator for a type replaces the earlier one.
+class TNumberedCreator : public TSelectCreator {
+ public:
+  String GetASTNodeTypeName() const override { return u"12"; }
+};
+
+TEST_F(ASTFactoryTest, TypeCreatorsFollowTheNameTable) {
+  F.setMaxNodeType(20);
+  TNumberedCreator Numbered;
+  F.setTokenTypeASTNodeCreator(5, &Numbered);
+  std::unique_ptr<AST> ByType(F.createAST(5));
+  std::unique_ptr<AST> ByItsName(F.createAST(12));
+  EXPECT_EQ(Numbered.Made, 2);
+  std::unique_ptr<AST> Other(F.createAST(13));
+  EXPECT_EQ(Other->ClassName(), u"TCommonAST");
+  EXPECT_EQ(Numbered.Made, 2);
+
+  TSelectCreator Later;
+  F.setTokenTypeASTNodeCreator(12, &Later);
+  std::unique_ptr<AST> Replaced(F.createAST(12));
+  EXPECT_EQ(Later.Made, 1);
+  EXPECT_EQ(Numbered.Made, 2);
+}
+
 TEST_F(ASTFactoryTest, DefaultClassAndCreator) {
   TSelectCreator Creator;
   F.setASTNodeCreator(&Creator);

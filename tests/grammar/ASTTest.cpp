@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "ClassRegistry.h"
 #include "RecognitionException.h"
@@ -223,6 +226,29 @@ TEST(AST, MillionSiblingsAndDeepChainFreeIteratively) {
     delete Root;
   }
   SUCCEED();
+}
+
+// Node blocks are kept per thread for reuse: nodes made on one thread and freed on another,
+// of two sizes, and nodes made again from the freed blocks keep their own contents.
+TEST(AST, NodesFreedOnAnotherThreadAreReusedThere) {
+  const int Before = TCountedAST::Live;
+  std::vector<AST*> Made;
+  std::thread Maker([&] {
+    for (int i = 0; i < 2000; ++i) Made.push_back(i % 2 ? N(4, u"plain node text") : new TCountedAST());
+  });
+  Maker.join();
+  EXPECT_EQ(TCountedAST::Live, Before + 1000);
+  std::thread User([&] {
+    for (AST* n : Made) delete n;
+    std::vector<std::unique_ptr<AST>> Again;
+    for (int i = 0; i < 2000; ++i) {
+      Again.emplace_back(i % 2 ? N(5, u"x") : new TCountedAST());
+      if (i % 2) EXPECT_EQ(Again.back()->getText(), u"x");
+    }
+    EXPECT_EQ(TCountedAST::Live, Before + 1000);
+  });
+  User.join();
+  EXPECT_EQ(TCountedAST::Live, Before);
 }
 
 TEST(AST, HiddenTokensBelongToTheNode) {

@@ -3,10 +3,12 @@
 // tree dump. The rule engine itself is in uPsm92Parser_Engine.cpp.
 #include "uPsm92Parser.h"
 
+#include <mutex>
 #include <string>
 
 #include "ClassRegistry.h"
 #include "Console.h"
+#include "uPsm92Memo.h"
 #include "uPsm92Tables.h"
 
 namespace ledgora {
@@ -60,17 +62,39 @@ std::unique_ptr<TPsm92Parser> TPsm92Parser::Create(StringView Text) {
   return std::make_unique<TPsm92Parser>(std::make_shared<TPsm92Lexer>(Text));
 }
 
-void TPsm92Parser::initializeASTFactory(TASTFactory& Factory) {
-  // The class names of the node types, widened once for the process.
-  static const std::vector<std::pair<int, String>> classes = [] {
-    std::vector<std::pair<int, String>> v;
+namespace {
+
+// The registered classes of the node types, looked up once for every parser until a
+// registration changes the registry (parsers are made per statement; the registry rarely
+// changes after start).
+struct TNodeClassCache {
+  std::mutex Lock;
+  uint64_t Generation = ~uint64_t{0};
+  std::shared_ptr<const std::vector<std::pair<int, TClassHandle>>> Classes;
+
+  std::shared_ptr<const std::vector<std::pair<int, TClassHandle>>> Get() {
+    std::lock_guard guard(Lock);
+    uint64_t now = TClassRegistry::Generation();
+    if (Classes && Generation == now) return Classes;
+    auto v = std::make_shared<std::vector<std::pair<int, TClassHandle>>>();
     for (int t = 0; t <= kMaxTokenType; ++t)
-      if (kNodeClasses[t]) v.emplace_back(t, Widen(kNodeClasses[t]));
-    return v;
-  }();
+      if (kNodeClasses[t])
+        if (TClassHandle c = TClassRegistry::GetClass(Widen(kNodeClasses[t]))) v->emplace_back(t, c);
+    // A registration racing with the lookups leaves the older count, so the next parser
+    // looks again.
+    Generation = now;
+    Classes = std::move(v);
+    return Classes;
+  }
+};
+
+}  // namespace
+
+void TPsm92Parser::initializeASTFactory(TASTFactory& Factory) {
+  static TNodeClassCache cache;
+  auto classes = cache.Get();
   Factory.setMaxNodeType(kMaxTokenType);
-  for (const auto& [type, name] : classes)
-    if (TClassRegistry::GetClass(name)) Factory.setTokenTypeASTNodeType(type, name);
+  for (const auto& [type, nodeClass] : *classes) Factory.setTokenTypeASTNodeClass(type, nodeClass);
 }
 
 String TPsm92Parser::TokenName(int Type) {
@@ -88,8 +112,7 @@ void TPsm92Parser::ReportAt(int Line, int Column, const String& Message) {
 void TPsm92Parser::RunEntry(int Rule) {
   delete returnAST;
   returnAST = nullptr;
-  FMemo.clear();
-  FMemoUsed = 0;
+  TMemoLease memo(*this);
   AST* tree = nullptr;
   try {
     RunRule(Rule, tree);

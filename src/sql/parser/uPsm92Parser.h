@@ -71,11 +71,14 @@ class TPsm92Parser : public LLkParser {
  private:
   struct TFrame;
   struct TDepthExceeded {};
-  struct TMemoSlot {
-    uint64_t Key = 0;  // 0: free
-    int64_t Value = 0;
-  };
+  struct TMemoTable;
+  class TMemoLease;
   static constexpr int kTrialMemo = 1 << 20;
+
+  // The token buffer's lookahead and consume, without the virtual steps of LA and consume.
+  int TypeAt(int i) { return inputState->input->LA(i); }
+  void Next() { inputState->input->consume(); }
+  bool Guessing() const { return inputState->guessing > 0; }
 
   void RunEntry(int Rule);
   bool RunRule(int Rule, AST*& Out);
@@ -89,19 +92,17 @@ class TPsm92Parser : public LLkParser {
   void SkipUntil(int Set);
   void AdvanceTo(Int64 Index);
   void ReportAt(int Line, int Column, const String& Message);
-  // Key of a remembered guess: a rule (or kTrialMemo plus a trial element) at a position.
-  uint64_t MemoKey(int What) { return (static_cast<uint64_t>(What + 1) << 32) | static_cast<uint32_t>(getTokenIndex()); }
-  const TMemoSlot* MemoFind(uint64_t Key) const;
-  void MemoStore(uint64_t Key, int64_t Value);
+  // Remembered guesses: a rule (or kTrialMemo plus a trial element) tried at token position
+  // At, with the position where it ended or -1 for failed.
+  bool MemoFind(int What, Int64 At, Int64& End) const;
+  void MemoStore(int What, Int64 At, Int64 End);
 
   std::shared_ptr<TPsm92Lexer> FLexer;  // also held by the token buffer
   bool FCompatibilityMode = false;
   int FDepth = 0;  // rule call depth
-  // Outcomes of guesses: (rule or trial, token index) -> end index, or -1 for failed. Open
-  // addressing with linear probing, at most half full.
-  std::vector<TMemoSlot> FMemo;
-  size_t FMemoUsed = 0;
-  int FMemoBits = 0;  // FMemo.size() == 1 << FMemoBits
+  // Outcomes of guesses while an entry rule runs (the calling thread's table, lent for the
+  // run); nullptr otherwise.
+  TMemoTable* FMemo = nullptr;
 };
 
 }  // namespace ledgora

@@ -6,6 +6,10 @@
 // tree dump stay in uPsm92Parser.cpp.
 #include "uPsm92Parser.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "uPsm92Memo.h"
 #include "uPsm92Tables.h"
 
 namespace ledgora {
@@ -43,17 +47,17 @@ struct TPsm92Parser::TFrame {
 
 namespace {
 
-// Fibonacci hashing: the top bits of the product mix every bit of the key (rule and position).
-size_t Slot(uint64_t Key, int Bits) {
-  return static_cast<size_t>((Key * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
-}
-
-// Rules that call no other rule cost less to run again than to look up; only the others are
-// remembered while guessing (an optimisation only: outcomes are the same either way).
-struct TRememberedRules {
+// What the engine derives from the tables once per process.
+struct TEngineTables {
+  // Rules that call no other rule cost less to run again than to look up; only the others
+  // are remembered while guessing (an optimisation only: outcomes are the same either way).
   bool Remember[ru_Count];
-  TRememberedRules() {
+  // The node texts with their lengths, so that making a node does not measure its text.
+  std::vector<StringView> Texts;
+
+  TEngineTables() {
     for (int r = 0; r < ru_Count; ++r) Remember[r] = CallsRules(kRules[r].Body);
+    for (int t = 0; t < kTextCount; ++t) Texts.emplace_back(kTexts[t]);
   }
   static bool CallsRules(int Elem) {
     const TGElem& e = kElems[Elem];
@@ -76,63 +80,46 @@ struct TRememberedRules {
   }
 };
 
-const TRememberedRules& RememberedRules() {
-  static const TRememberedRules rules;
-  return rules;
+const TEngineTables& EngineTables() {
+  static const TEngineTables tables;
+  return tables;
 }
 
 }  // namespace
 
-const TPsm92Parser::TMemoSlot* TPsm92Parser::MemoFind(uint64_t Key) const {
-  if (FMemo.empty()) return nullptr;
-  size_t mask = FMemo.size() - 1;
-  for (size_t i = Slot(Key, FMemoBits);; i = (i + 1) & mask) {
-    if (FMemo[i].Key == Key) return &FMemo[i];
-    if (FMemo[i].Key == 0) return nullptr;
-  }
+// Keys hold the low 32 bits of the position and lengths 31 bits; beyond that nothing is
+// remembered (which only costs time).
+bool TPsm92Parser::MemoFind(int What, Int64 At, Int64& End) const {
+  if (At > UINT32_MAX) return false;
+  const TMemoTable::TSlot* hit = FMemo->Find((static_cast<uint64_t>(What + 1) << 32) | static_cast<uint64_t>(At));
+  if (!hit) return false;
+  End = hit->Length < 0 ? -1 : At + hit->Length;
+  return true;
 }
 
-void TPsm92Parser::MemoStore(uint64_t Key, int64_t Value) {
-  if ((FMemoUsed + 1) * 2 > FMemo.size()) {
-    std::vector<TMemoSlot> old(FMemo.empty() ? 1024 : FMemo.size() * 2);
-    old.swap(FMemo);
-    FMemoBits = 0;
-    while ((size_t{1} << FMemoBits) < FMemo.size()) ++FMemoBits;
-    FMemoUsed = 0;
-    for (const TMemoSlot& s : old)
-      if (s.Key) MemoStore(s.Key, s.Value);
-  }
-  size_t mask = FMemo.size() - 1;
-  for (size_t i = Slot(Key, FMemoBits);; i = (i + 1) & mask) {
-    if (FMemo[i].Key == 0) {
-      FMemo[i] = {Key, Value};
-      ++FMemoUsed;
-      return;
-    }
-    if (FMemo[i].Key == Key) {
-      FMemo[i].Value = Value;
-      return;
-    }
-  }
+void TPsm92Parser::MemoStore(int What, Int64 At, Int64 End) {
+  if (At > UINT32_MAX || End - At > INT32_MAX) return;
+  FMemo->Store((static_cast<uint64_t>(What + 1) << 32) | static_cast<uint64_t>(At),
+               End < 0 ? -1 : static_cast<int32_t>(End - At));
 }
 
 void TPsm92Parser::SkipUntil(int Set) {
-  while (LA(1) != EOF_TYPE && !Member(Set, LA(1))) consume();
+  while (TypeAt(1) != EOF_TYPE && !Member(Set, TypeAt(1))) Next();
 }
 
 void TPsm92Parser::AdvanceTo(Int64 Index) {
-  while (getTokenIndex() < Index) consume();
+  while (getTokenIndex() < Index) Next();
 }
 
 // Outside trials a failure raises the runtime's recognition error; inside one it is returned,
 // which keeps failing guesses cheap (no unwinding through every rule of the tried sequence).
 bool TPsm92Parser::FailNoViableAlt() {
-  if (getInputState()->guessing > 0) return false;
+  if (Guessing()) return false;
   throw NoViableAltException(LT(1), getFilename());
 }
 
 bool TPsm92Parser::FailMismatch(int Expected) {
-  if (getInputState()->guessing > 0) return false;
+  if (Guessing()) return false;
   throw MismatchedTokenException(getTokenNames(), LT(1), Expected, false, getFilename());
 }
 
@@ -155,26 +142,26 @@ bool TPsm92Parser::Pred(int Id) {
     case pr_notcompat:
       return !FCompatibilityMode;
     case pr_notasterisk3:  // "s.*" never takes s as a schema
-      return LA(3) != TT_ASTERISK;
+      return TypeAt(3) != TT_ASTERISK;
     case pr_declmore: {  // another variable or condition declaration, not a cursor's
-      if (LA(1) != TT_DECLARE || !BeginsIdentifier(LA(2))) return false;
-      int a3 = LA(3), a4 = LA(4);
+      if (TypeAt(1) != TT_DECLARE || !BeginsIdentifier(TypeAt(2))) return false;
+      int a3 = TypeAt(3), a4 = TypeAt(4);
       if (a3 == TT_CURSOR) return false;
       if ((a3 == TT_INSENSITIVE || a3 == TT_SCROLL) && a4 == TT_CURSOR) return false;
-      if (a3 == TT_INSENSITIVE && a4 == TT_SCROLL && LA(5) == TT_CURSOR) return false;
+      if (a3 == TT_INSENSITIVE && a4 == TT_SCROLL && TypeAt(5) == TT_CURSOR) return false;
       return true;
     }
     case pr_cursormore:
-      return LA(1) == TT_DECLARE && BeginsIdentifier(LA(2)) && LA(3) != TT_HANDLER;
+      return TypeAt(1) == TT_DECLARE && BeginsIdentifier(TypeAt(2)) && TypeAt(3) != TT_HANDLER;
     case pr_sortkeyend: {  // a column reference is the sort key only when the key ends there
-      int t = LA(1);
+      int t = TypeAt(1);
       return t == TT_EOF || t == TT_SEMICOLON || t == TT_COMMA || t == TT_COLLATE ||
              t == TT_ASC || t == TT_DESC || t == TT_FOR || t == TT_INTO || t == TT_DO;
     }
     case pr_introducer:
-      return LA(1) == TT_INTRODUCER;
+      return TypeAt(1) == TT_INTRODUCER;
     case pr_nointroducer:
-      return LA(1) != TT_INTRODUCER;
+      return TypeAt(1) != TT_INTRODUCER;
     default:
       return false;
   }
@@ -183,13 +170,13 @@ bool TPsm92Parser::Pred(int Id) {
 // The first alternative whose lookahead, gate and trial all hold, or -1.
 int TPsm92Parser::Choose(int First, int Count) {
   // Trials rewind, so the two tokens ahead stay the same for every alternative.
-  const int la1 = LA(1);
+  const int la1 = TypeAt(1);
   int la2 = -1;
   for (int i = 0; i < Count; ++i) {
     const TGAlt& a = kAlts[First + i];
     if (!Member(a.Look1, la1)) continue;
     if (a.Look2 >= 0) {
-      if (la2 < 0) la2 = LA(2);
+      if (la2 < 0) la2 = TypeAt(2);
       if (!Member(a.Look2, la2)) continue;
     }
     if (a.Gate >= 0 && !Pred(a.Gate)) continue;
@@ -203,8 +190,9 @@ int TPsm92Parser::Choose(int First, int Count) {
 // recognition failure fails a trial; anything else passes through (the depth guard among
 // them), with the mark rewound and the guessing level restored on the way.
 bool TPsm92Parser::RunTrial(int Elem) {
-  uint64_t key = MemoKey(kTrialMemo + Elem);
-  if (const TMemoSlot* hit = MemoFind(key)) return hit->Value >= 0;
+  const Int64 start = getTokenIndex();
+  Int64 end;
+  if (MemoFind(kTrialMemo + Elem, start, end)) return end >= 0;
   Integer m = mark();
   ++getInputState()->guessing;
   struct TRestore {
@@ -221,7 +209,7 @@ bool TPsm92Parser::RunTrial(int Elem) {
     TFrame scratch;
     ok = Exec(Elem, scratch);
   }
-  MemoStore(key, ok ? 0 : -1);
+  MemoStore(kTrialMemo + Elem, start, ok ? start : -1);  // a trial rewinds: it reads nothing
   return ok;
 }
 
@@ -229,9 +217,9 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
   const TGElem& e = kElems[Elem];
   switch (e.Kind) {
     case ekToken: {
-      if (LA(1) != e.A) return FailMismatch(e.A);
-      if (getInputState()->guessing == 0 && !(e.Flags & 1)) AddChild(F, astFactory->createAST(LT(1)));
-      consume();
+      if (TypeAt(1) != e.A) return FailMismatch(e.A);
+      if (!Guessing() && !(e.Flags & 1)) AddChild(F, astFactory->createAST(LT(1)));
+      Next();
       return true;
     }
     case ekRule: {
@@ -255,7 +243,7 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
     case ekOpt: {
       int i = Choose(e.A, e.B);
       if (i >= 0) return Exec(kAlts[e.A + i].Body, F);
-      if (!Member(e.C, LA(1))) return FailNoViableAlt();
+      if (!Member(e.C, TypeAt(1))) return FailNoViableAlt();
       return true;
     }
     case ekStar:
@@ -267,7 +255,7 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
         if (getTokenIndex() == before) return true;  // a pass that read nothing would repeat forever
       }
     case ekImag:
-      if (getInputState()->guessing == 0) AddChild(F, astFactory->createAST(e.A, kTexts[e.B]));
+      if (!Guessing()) AddChild(F, astFactory->createAST(e.A, EngineTables().Texts[e.B]));
       return true;
     case ekRoot:
       F.RootType = e.A;
@@ -275,7 +263,7 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
       return true;
     case ekCheck:
       if (Pred(e.A)) return true;
-      if (getInputState()->guessing > 0) return false;
+      if (Guessing()) return false;
       throw RecognitionException(u"failed predicate", getFilename(), LT(1)->getLine(), LT(1)->getColumn());
   }
   return true;
@@ -297,30 +285,31 @@ bool TPsm92Parser::RunRule(int Rule, AST*& Out) {
   TFrame f;
   f.RootType = r.RootType;
   f.RootText = r.RootText;
-  if (getInputState()->guessing > 0) {
-    if (!RememberedRules().Remember[Rule]) return Exec(r.Body, f);
-    uint64_t key = MemoKey(Rule);
-    if (const TMemoSlot* hit = MemoFind(key)) {
-      if (hit->Value < 0) return false;
-      AdvanceTo(hit->Value);
+  if (Guessing()) {
+    if (!EngineTables().Remember[Rule]) return Exec(r.Body, f);
+    const Int64 start = getTokenIndex();
+    Int64 end;
+    if (MemoFind(Rule, start, end)) {
+      if (end < 0) return false;
+      AdvanceTo(end);
       return true;
     }
     bool ok = Exec(r.Body, f);
-    MemoStore(key, ok ? static_cast<int64_t>(getTokenIndex()) : -1);
+    MemoStore(Rule, start, ok ? getTokenIndex() : -1);
     return ok;
   }
   try {
     Exec(r.Body, f);
   } catch (const RecognitionException& e) {
     reportError(e);
-    if (LA(1) != EOF_TYPE) consume();
+    if (TypeAt(1) != EOF_TYPE) Next();
     SkipUntil(r.Follow);
     return true;  // the frame frees the partial tree
   }
   if (f.RootType < 0) {
     Out = f.Release();
   } else {
-    Out = astFactory->createAST(f.RootType, kTexts[f.RootText]);
+    Out = astFactory->createAST(f.RootType, EngineTables().Texts[f.RootText]);
     Out->SetFirstChild(f.Release());
   }
   return true;

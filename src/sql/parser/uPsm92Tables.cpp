@@ -2078,6 +2078,7 @@ const char16_t* const kTexts[289] = {
   u"using_descriptor",
   u"descriptor_name",
 };
+const int kTextCount = 289;
 
 const TGElem kElems[2587] = {
   {ekRule, 0, 1, 0, 0},

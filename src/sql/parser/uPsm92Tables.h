@@ -941,6 +941,7 @@ extern const int kKeywordCount;
 extern const uint64_t kSets[][kSetWords];
 extern const int kSetCount;
 extern const char16_t* const kTexts[];
+extern const int kTextCount;
 extern const TGElem kElems[];
 extern const int kElemCount;
 extern const int32_t kLists[];

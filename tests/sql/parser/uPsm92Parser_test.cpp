@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ClassRegistry.h"
 #include "Console.h"
@@ -919,6 +922,54 @@ TEST(Psm92Parser, NestedTrialsStayLinear) {
   TParsed block = ParseText(blocks, eControl);
   EXPECT_TRUE(block.Parser->Succeeded()) << block.Errors;
   EXPECT_EQ(block.Parser->getAST()->Get_Type(), psm92::TT_SQL_COMPOUND_STATEMENT);
+}
+
+// A parse started on a thread while another parse runs there (here from the error writer,
+// while the outer parse is guessing through a lexer error) keeps its remembered guesses apart:
+// both give the trees and errors they give alone.
+TEST(Psm92Parser, ParseInsideAParseKeepsItsOwnGuesses) {
+  const std::u16string outerText = u"SELECT a FROM t WHERE (a != 1 OR b BETWEEN 1 AND 2) AND (c = 3 OR d IN (1, 2))";
+  const std::u16string innerText = u"SELECT x FROM u WHERE (x = 1 OR y BETWEEN 3 AND 4) AND z LIKE 'q%'";
+  TParsed outerAlone = ParseText(outerText, eScript);
+  TParsed innerAlone = ParseText(innerText, eScript);
+  ASSERT_FALSE(outerAlone.Errors.empty());
+  ASSERT_TRUE(innerAlone.Errors.empty());
+  std::vector<std::string> innerTrees;
+  TParsed outer;
+  {
+    TErrorWriteScope scope([&](const String&) {
+      TParsed inner = ParseText(innerText, eScript);
+      innerTrees.push_back(inner.Tree + " / " + inner.Errors);
+    });
+    outer = ParseText(outerText, eScript);
+  }
+  EXPECT_EQ(outer.Tree, outerAlone.Tree);
+  EXPECT_EQ(outer.Errors, outerAlone.Errors);
+  ASSERT_EQ(innerTrees.size(), 1u);
+  EXPECT_EQ(innerTrees[0], innerAlone.Tree + " / ");
+}
+
+// Parses on several threads at once (each with its own guesses and node blocks, sharing the
+// node class lookups) give the trees of a parse on one thread.
+TEST(Psm92Parser, ThreadsParseAlike) {
+  std::vector<std::pair<std::string, std::string>> alone;
+  for (const TStatementCase& c : kStatements) {
+    TParsed r = ParseText(UTF8ToString(c.Input), c.Entry);
+    alone.emplace_back(r.Tree, r.Errors);
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 5; ++round)
+        for (size_t i = 0; i < std::size(kStatements); ++i) {
+          TParsed r = ParseText(UTF8ToString(kStatements[i].Input), kStatements[i].Entry);
+          if (r.Tree != alone[i].first || r.Errors != alone[i].second) ++mismatches;
+        }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Psm92Parser, ValuesNestUnderParentheses) {
