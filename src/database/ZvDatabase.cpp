@@ -1,5 +1,6 @@
 #include "ZvDatabase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "File.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "ZvDbTables.h"
 #include "ZvFileFormat.h"
 #include "ZvMetaData.h"
 #include "ZvSession.h"
@@ -16,7 +18,9 @@
 namespace ledgora {
 
 TzvDatabase::TzvDatabase(const String& DatabaseName, TzvSession* Session, TComponent* AOwner)
-    : TComponent(AOwner), FDatabaseName(DatabaseName), FSession(Session), FContext(new TzvContext(this)) {
+    : TComponent(AOwner), FDatabaseName(DatabaseName), FSession(Session), FContext(nullptr) {
+  InitCommitPhases();  // before the context: it takes its commit from there
+  FContext = new TzvContext(this);
   if (SameText(DatabaseName, u"System")) FDatabaseType = dtSystem;
   if (FSession != nullptr) FSession->AddDatabase(this);
 }
@@ -31,6 +35,12 @@ TzvDatabase::~TzvDatabase() {
 }
 
 IzvWritePermission* TzvDatabase::Session() { return FSession; }
+
+bool TzvDatabase::CrcMemory() const { return FSession != nullptr && FSession->FCrcMemory; }
+
+void TzvDatabase::RemoveDataset(IzvCursorOwner* Dataset) {
+  FDatasets.erase(std::remove(FDatasets.begin(), FDatasets.end(), Dataset), FDatasets.end());
+}
 
 Cardinal TzvDatabase::LockLongMSecs() const { return FSession != nullptr ? FSession->FLockLong : 60000; }
 
@@ -102,11 +112,21 @@ void TzvDatabase::Open() {
   }
   if (FSession != nullptr && FSession->IsOpen()) Acquire();
   FOpen = true;
-  if (FDatabaseType != dtSystem && FControlReader) {
-    RefreshDecimals();
-    RefreshSystemDate(Date());
-    Variant v;
-    GstOnHalfCentsDown = FControlReader(u"CO\\GstOnHalfCentsDown", v) && v.AsBoolean();
+  try {
+    if (FUserTable == nullptr) {
+      FOwnUsers = OpenUserTable(*this);
+      FUserTable = FOwnUsers.get();
+    }
+    if (!FControlReader) FControlReader = ControlTableReader(*this);
+    if (FDatabaseType != dtSystem) {
+      RefreshDecimals();
+      RefreshSystemDate(Date());
+      Variant v;
+      GstOnHalfCentsDown = FControlReader(u"CO\\GstOnHalfCentsDown", v) && v.AsBoolean();
+    }
+  } catch (...) {
+    Close();
+    throw;
   }
 }
 
@@ -123,6 +143,8 @@ void TzvDatabase::Close() {
   FUserName.clear();
   FStampUser.clear();
   FLoginType = ltUnlogged;
+  if (FUserTable == FOwnUsers.get()) FUserTable = nullptr;
+  FOwnUsers.reset();
 }
 
 bool TzvDatabase::IsVersion(const String& Version) const {
@@ -188,6 +210,10 @@ void TzvDatabase::RefreshSystemDate(TDateTime Today) {
   if (FControlReader(u"SystemDate", v) && !VarIsNull(v) && !VarIsEmpty(v)) stored = v.AsDate();
   const bool useDOS = FControlReader(u"UseDOSDate", v) && v.AsBoolean();
   SetSystemDate(SystemDateValue(stored, useDOS, Today));
+  // the computer's date is kept as the company's date too, where the session may write
+  if (useDOS && (FSession == nullptr || FSession->FCanWrite) &&
+      TableExists(FDatabaseType == dtSystem ? u"SYCTRL" : u"COCTRL"))
+    WriteControlValue(*this, u"SystemDate", Variant::FromDate(Today));
   if (FControlReader(u"CalculatorTaxRate", v) && !VarIsNull(v) && !VarIsEmpty(v)) SetCalculatorTaxRate(v.AsDouble());
 }
 
@@ -271,6 +297,50 @@ TLockOp TzvDatabase::ProbeCompany() {
 bool TzvDatabase::LockingExcl(const String& ModuleCode) {
   if (FSession == nullptr || FSession->LoginFile() == nullptr) return false;
   return FSession->GroupWanted(TzvSession::ModuleGroup(FCompanyID, ModuleCode));
+}
+
+void TzvDatabase::ModuleHold(const String& ModuleCode, bool Exclusive, const String& Name) {
+  if (FSession == nullptr) return;
+  const String code = UpperCase(ModuleCode);
+  TModuleHold& hold = FModules[code];
+  if (hold.Holders > 0) {
+    if (Exclusive || hold.Excl) throw LockException(u"%s locked by another window", {Name});
+    ++hold.Holders;
+    return;
+  }
+  if (!FSession->HoldGroup(TzvSession::ModuleGroup(FCompanyID, code), Exclusive ? loExcl : loShare, loNone, false)) {
+    FModules.erase(code);
+    throw LockException(u"%s locked by another user", {Name});
+  }
+  hold.Holders = 1;
+  hold.Excl = Exclusive;
+}
+
+void TzvDatabase::ModuleRelease(const String& ModuleCode, bool Exclusive) {
+  const String code = UpperCase(ModuleCode);
+  const auto it = FModules.find(code);
+  if (it == FModules.end()) return;
+  (void)Exclusive;
+  if (--it->second.Holders > 0) return;
+  const bool excl = it->second.Excl;
+  FModules.erase(it);
+  if (FSession != nullptr && FSession->LoginFile() != nullptr)
+    FSession->ReleaseGroup(TzvSession::ModuleGroup(FCompanyID, code), excl ? loExcl : loShare);
+}
+
+void TzvDatabase::ModuleSwitch(const String& ModuleCode, bool ToExclusive, const String& Name) {
+  const String code = UpperCase(ModuleCode);
+  const auto it = FModules.find(code);
+  if (it == FModules.end() || it->second.Excl == ToExclusive) return;
+  if (it->second.Holders > 1) throw LockException(u"%s locked by another window", {Name});
+  const Integer group = TzvSession::ModuleGroup(FCompanyID, code);
+  if (!FSession->HoldGroup(group, ToExclusive ? loExcl : loShare, ToExclusive ? loShare : loExcl, false)) {
+    if (ToExclusive) throw LockException(u"%s locked by another user", {Name});
+    // the share could not be taken back after an exclusive hold: nothing is held any more
+    FModules.erase(it);
+    throw EAbort(u"Module lock lost");
+  }
+  it->second.Excl = ToExclusive;
 }
 
 // ---- Transactions -------------------------------------------------------------------------

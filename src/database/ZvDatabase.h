@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "Component.h"
 #include "Types.h"
 #include "Variant.h"
+#include "ZvCommit.h"
 #include "ZvContext.h"
 #include "ZvCursorOwner.h"
 #include "ZvDbUtils.h"
@@ -63,7 +65,8 @@ void SetAuditSink(TzvAuditSink Sink);
 class TzvDatabase : public TComponent,
                     public IzvCursorDatabase,
                     public IzvContextDatabase,
-                    public IzvTableDatabase {
+                    public IzvTableDatabase,
+                    public IzvCommitDatabase {
  public:
   TzvDatabase(const String& DatabaseName, TzvSession* Session, TComponent* AOwner = nullptr);
   ~TzvDatabase() override;
@@ -117,6 +120,12 @@ class TzvDatabase : public TComponent,
   bool Locked() const { return FLockCount > 0; }
   TLockOp ProbeCompany();
   bool LockingExcl(const String& ModuleCode);
+  // Module holds of this process (module sessions): the first share takes the module's group,
+  // the others count; an exclusive hold needs to be the only one. Name is the module's name
+  // for "%s locked by another user" / "... another window".
+  void ModuleHold(const String& ModuleCode, bool Exclusive, const String& Name);
+  void ModuleRelease(const String& ModuleCode, bool Exclusive);
+  void ModuleSwitch(const String& ModuleCode, bool ToExclusive, const String& Name);
 
   // ---- Transactions ----
   void StartTrans();
@@ -177,6 +186,13 @@ class TzvDatabase : public TComponent,
   void CheckCaches(bool Dirty) override { (void)Dirty; }
   Cardinal LockLongMSecs() const override;
   bool IsSystemDatabase() const override { return FDatabaseType == dtSystem; }
+  IzvWritePermission* CommitPermission() override { return Session(); }
+  std::vector<IzvCursorOwner*> Datasets() override { return FDatasets; }
+  bool CrcMemory() const override;
+  String DataFolder() const override { return BasePath(); }
+  // The dataset list: every open table dataset of the database.
+  void AddDataset(IzvCursorOwner* Dataset) { FDatasets.push_back(Dataset); }
+  void RemoveDataset(IzvCursorOwner* Dataset);
 
   bool FTranTrace = false;
 
@@ -193,12 +209,19 @@ class TzvDatabase : public TComponent,
   Integer FDbKey = 0;
   TzvControlReader FControlReader;
   TzvCompanyContext FCompanyCtx;
+  struct TModuleHold {
+    Integer Holders = 0;
+    bool Excl = false;
+  };
+  std::map<String, TModuleHold> FModules;
   Integer FAcquireCount = 0;
   Integer FLockCount = 0;
   IzvUserTable* FUserTable = nullptr;
+  std::unique_ptr<IzvUserTable> FOwnUsers;  // the database's own user table, while open
   String FUser, FUserName, FStampUser;
   TLoginType FLoginType = ltUnlogged;
   Integer FDisableTrackCount = 0;
+  std::vector<IzvCursorOwner*> FDatasets;
 };
 
 }  // namespace ledgora
