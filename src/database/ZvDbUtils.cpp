@@ -75,14 +75,6 @@ String VersionCodeProduct(const String& Code) {
   return String();
 }
 
-String FormatVersionCode(const String& Code) {
-  size_t digits = 0;
-  while (digits < Code.size() && IsDigit(Code[digits])) ++digits;
-  if (digits < 2) return Code;
-  const String major = IntToStr(StrToInt(Code.substr(0, digits - 1)));
-  return major + u"." + Code.substr(digits - 1, 1) + Code.substr(digits);
-}
-
 TzvDecimalSettings DecimalsFromMapping(const String& Mapping) {
   if (Mapping.size() != 26 || !std::all_of(Mapping.begin(), Mapping.end(), IsDigit))
     throw EDatabaseError(u"Invalid decimal mapping '%s'", {Mapping});

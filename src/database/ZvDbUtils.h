@@ -34,8 +34,6 @@ String JoinFullPath(const String& Base, const String& Relative);
 String TableVersionProduct(const String& Version);
 // Version-code rule: the system's version code to a product code.
 String VersionCodeProduct(const String& Code);
-// The dotted form of a release code: "080" gives "8.0", "080H" gives "8.0H".
-String FormatVersionCode(const String& Code);
 
 // The decimals a company's control rows give the numeric domains.
 struct TzvDecimalSettings {

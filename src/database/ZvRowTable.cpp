@@ -70,7 +70,7 @@ bool TzvRowTable::Locate(const TValues& Values) {
   for (bool ok = First(); ok; ok = Next()) {
     bool match = true;
     for (const auto& [name, value] : Values)
-      if (Get(name).AsString() != value.AsString()) {
+      if (GetString(name) != (VarIsNull(value) || VarIsEmpty(value) ? String() : value.AsString())) {
         match = false;
         break;
       }
