@@ -343,10 +343,10 @@ TzvDatabase* FindDatabase(const String& Name) {
 }
 
 String TableFilePath(TzvSession* Session, TzvDatabase* Database, const String& Name) {
-  String path = Name;
-  if (Database != nullptr && !Database->DataPath().empty()) path = JoinFullPath(Database->DataPath(), path);
-  if (Session != nullptr && !Session->SysPath().empty()) path = JoinFullPath(Session->SysPath(), path);
-  return JoinFullPath(String(), path);
+  String folder = Session != nullptr ? Session->SysPath() : String();
+  if (Database != nullptr && !Database->DataPath().empty())
+    folder = JoinFullPath(folder, IncludeTrailingPathDelimiter(Database->DataPath()));
+  return JoinFullPath(folder, Name);
 }
 
 }  // namespace ledgora

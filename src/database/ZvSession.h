@@ -79,7 +79,7 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   // The settings as the engine reads them.
   TzvSessionParams Params() const;
   Integer GroupSize() const { return FGroupSize > 0 ? FGroupSize : 256; }
-  Integer GroupMax() const { return FGroupSize > 0 ? FGroupMax : 256; }
+  Integer GroupMax() const { return FGroupSize > 0 && FGroupMax > 0 ? FGroupMax : 256; }
 
   // ---- The system ----
   void SetSysPath(const String& Folder);  // with a trailing separator

@@ -305,7 +305,7 @@ void TzvSession::ReleaseWrite() {
 bool TzvSession::BeginSnapshot() {
   CheckOpenSystem();
   if (FSnapshotHeld || FWriteCount > 0) return false;
-  if (FSnapshot->Lock(0, 1, true, true) != loExcl) return false;
+  if (FSnapshot->Lock(0, 1, true, true) != loShare) return false;  // loShare: granted
   FSnapshotHeld = true;
   return true;
 }
