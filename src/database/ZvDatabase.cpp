@@ -290,8 +290,7 @@ void TzvDatabase::Unlock() {
 TLockOp TzvDatabase::ProbeCompany() {
   if (FSession == nullptr || FAcquireCount == 0) return loNone;
   const Integer group = TzvSession::CompanyGroup(FCompanyID);
-  if (FSession->GroupWanted(group)) return loShare;
-  return FLockCount > 0 ? loExcl : loShare;
+  return FSession->GroupWanted(group) ? loShare : loExcl;
 }
 
 bool TzvDatabase::LockingExcl(const String& ModuleCode) {

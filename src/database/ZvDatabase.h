@@ -118,6 +118,8 @@ class TzvDatabase : public TComponent,
   void Lock(bool Force, const String& Reason);
   void Unlock();
   bool Locked() const { return FLockCount > 0; }
+  // The company hold as others see it: loNone when not held, loShare while another process
+  // asks for the company exclusively (a request to let it go), else loExcl.
   TLockOp ProbeCompany();
   bool LockingExcl(const String& ModuleCode);
   // Module holds of this process (module sessions): the first share takes the module's group,
