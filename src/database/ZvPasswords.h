@@ -15,10 +15,12 @@
 
 namespace ledgora {
 
-// The hash cost; process-wide settings with these defaults.
+// The hash cost of new hashes (a stored hash carries its own); process-wide settings, read
+// by the session from PASSHASHTIME, PASSHASHMEMORY (KiB) and PASSHASHLANES, with these
+// defaults (the commonly advised minimum for Argon2id).
 struct TzvHashParams {
-  Cardinal TimeCost = 3;
-  Cardinal MemoryKiB = 65536;
+  Cardinal TimeCost = 2;
+  Cardinal MemoryKiB = 19456;
   Cardinal Parallelism = 1;
 };
 TzvHashParams GetHashParams();

@@ -15,6 +15,7 @@
 #include "ZvDbUtils.h"
 #include "ZvFileFormat.h"
 #include "ZvMetaData.h"
+#include "ZvPasswords.h"
 #include "uException.h"
 
 namespace ledgora {
@@ -203,6 +204,10 @@ void TzvSession::ApplySettings() {
   FDebugMin = ReadConfigBool(u"DEBUGMIN", false);
   FNoCalcs = ReadConfigBool(u"NOCALCS", false);
   FCacheSize = std::max(0, ReadConfigInt(u"CACHESIZE", 16384));
+  const TzvHashParams d;
+  SetHashParams({static_cast<Cardinal>(std::max(1, ReadConfigInt(u"PASSHASHTIME", static_cast<Integer>(d.TimeCost)))),
+                 static_cast<Cardinal>(std::max(8, ReadConfigInt(u"PASSHASHMEMORY", static_cast<Integer>(d.MemoryKiB)))),
+                 static_cast<Cardinal>(std::max(1, ReadConfigInt(u"PASSHASHLANES", static_cast<Integer>(d.Parallelism))))});
 }
 
 void TzvSession::SetDebug(bool Value) {

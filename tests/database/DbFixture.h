@@ -45,12 +45,14 @@ class DbFixture : public ::testing::Test {
     TzvFixtureOptions o;
     o.Product = Product;
     BuildFixture(UTF8ToString(FRoot), o);
+    WriteConfig(std::string());
   }
   String SysPath() const { return UTF8ToString(FRoot + "/SYSTEM/"); }
   String CompanyPath() const { return UTF8ToString(FRoot + "/DEMO/"); }
   std::string SysPathA() const { return FRoot + "/SYSTEM/"; }
+  // The system's configuration: cheap password hashes and Text.
   void WriteConfig(const std::string& Text) const {
-    std::ofstream(SysPathA() + "ledgora.conf") << Text;
+    std::ofstream(SysPathA() + "ledgora.conf") << "PASSHASHTIME=1\nPASSHASHMEMORY=256\n" << Text;
   }
 
   std::string FRoot;

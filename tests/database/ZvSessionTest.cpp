@@ -139,6 +139,8 @@ TEST_F(Session, ConfigurationSettings) {
   EXPECT_TRUE(s.ReadConfigBool(u"nothing", true));
   EXPECT_EQ(s.Params().FCacheSize, 32768);
   EXPECT_EQ(s.Params().FSessionID, s.SessionID());
+  EXPECT_EQ(GetHashParams().MemoryKiB, 256u);
+  EXPECT_EQ(GetHashParams().TimeCost, 1u);
   s.Close();
   SetOSFileSetting(u"LOCKLONG", 60000);
   s.SetDebug(false);
