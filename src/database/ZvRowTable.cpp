@@ -10,12 +10,13 @@
 
 namespace ledgora {
 
-TzvRowTable::TzvRowTable(TzvDatabase& Database, const String& TableName, const String& IndexName)
+TzvRowTable::TzvRowTable(TzvDatabase& Database, const String& TableName, const String& IndexName, bool Exclusive)
     : FDb(Database), FName(TableName) {
   if (!FDb.TableExists(TableName)) throw EDatabaseError(u"Table '%s' not found in database '%s'", {TableName, FDb.DatabaseName()});
   FParams = FDb.GetSession() != nullptr ? FDb.GetSession()->Params() : TzvSessionParams();
   FShared = new TzvShared(&FParams, &FDb, FDb.GetSession() == nullptr || FDb.GetSession()->FCanWrite);
   FShared->FBaseName = FDb.TableFileName(TableName);
+  FShared->FExclusive = Exclusive;
   try {
     FShared->Open(true);
   } catch (...) {
@@ -108,6 +109,11 @@ void TzvRowTable::Fill(Byte* Buffer, const TValues& Values) const {
   TzvField f;
   f.Using(Buffer);
   for (const auto& [name, value] : Values) f.Using(FShared->FFieldDefs->FieldByName(name)).SetAsVariant(value);
+}
+
+void TzvRowTable::Reclaim(const std::function<void(TObject* Sender, bool DidWork)>& OnProgress) {
+  FCursor->Reclaim(OnProgress);
+  FRow.clear();
 }
 
 void TzvRowTable::Add(const TValues& Values) {

@@ -4,6 +4,7 @@
 // the current one. Its changes join the database's open transaction.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@ class TzvRowTable : public IzvCursorOwner {
   using TValues = std::vector<std::pair<String, Variant>>;
 
   // Opens the table file of TableName in the database's folder; raises when it is missing.
-  TzvRowTable(TzvDatabase& Database, const String& TableName, const String& IndexName = String());
+  // Exclusive: no other handle may have the file open (whole-table work).
+  TzvRowTable(TzvDatabase& Database, const String& TableName, const String& IndexName = String(),
+              bool Exclusive = false);
   ~TzvRowTable() override;
   TzvRowTable(const TzvRowTable&) = delete;
   TzvRowTable& operator=(const TzvRowTable&) = delete;
@@ -40,6 +43,9 @@ class TzvRowTable : public IzvCursorOwner {
   Variant Get(const String& Name) const;
   String GetString(const String& Name) const;
   bool GetBool(const String& Name) const;
+
+  // Compacts the table and rebuilds its indexes; only outside a transaction.
+  void Reclaim(const std::function<void(TObject* Sender, bool DidWork)>& OnProgress);
 
   void Add(const TValues& Values);
   // Writes Values over the current row.

@@ -27,6 +27,7 @@
 // holds write permission, and exclusively by a snapshot.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,6 +102,19 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   void Close();
   bool IsOpen() const { return FOpen; }
   void CheckGroup(bool AutomationServer);
+  // Compacts and re-indexes every existing system table of the edition, each opened
+  // exclusively; run before the system opens. Progress may be empty.
+  void Recover(const std::function<void(TObject* Sender, bool DidWork)>& OnProgress);
+  // A Boolean system control setting (SYCTRL, shared row); Default when absent.
+  bool ReadCtrlBoolDef(const String& Name, bool Default);
+  // The companies of the system (SYCOMP), in company-id order.
+  struct TzvCompanyInfo {
+    Integer CompanyID = 0;
+    String CompanyCode, CompanyName, CompanyPath;
+  };
+  std::vector<TzvCompanyInfo> Companies();
+  // The company's data folder as SYCOMP stores it; "Company %d not found" when absent.
+  String GetCompanyPath(Integer CompanyID);
   bool IsDebug() const { return FDebugEnabled; }
   void SetDebug(bool Value);
 

@@ -5,6 +5,7 @@
 #include "DbFixture.h"
 #include "SysUtils.h"
 #include "ZvDbUtils.h"
+#include "ZvDbTables.h"
 #include "ZvRowTable.h"
 #include "uFileUtils.h"
 #include "uException.h"
@@ -199,6 +200,37 @@ TEST_F(Session, WritePermissionAndSnapshotInOneProcess) {
   EXPECT_THROW(s.ReleaseWrite(), EDatabaseError);
   EXPECT_TRUE(s.TryAcquireSystem());
   s.ReleaseSystem();
+}
+
+}  // namespace
+}  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+TEST_F(Session, CompaniesControlSettingsAndRecovery) {
+  Build();
+  TzvSession s(u"Default");
+  s.SetSysPath(SysPath());
+  // recovery runs before the system opens: every system table compacts and still reads
+  s.Recover({});
+  s.Open();
+  const auto companies = s.Companies();
+  ASSERT_EQ(companies.size(), 1u);
+  EXPECT_EQ(companies[0].CompanyID, 1);
+  EXPECT_EQ(companies[0].CompanyCode, u"DEMO");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(s.GetCompanyPath(1)), CompanyPath());
+  EXPECT_EQ(ErrorOf([&] { s.GetCompanyPath(9); }), "Company 9 not found");
+  EXPECT_TRUE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", true));
+  EXPECT_FALSE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", false));
+  {
+    TzvDatabase sys(u"System", &s);
+    sys.SetDataPath(SysPath());
+    sys.Open();
+    WriteControlValue(sys, u"SY\\UseSingleSignOn", true);
+  }
+  EXPECT_TRUE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", false));
+  s.Close();
 }
 
 }  // namespace
