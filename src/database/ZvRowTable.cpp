@@ -116,37 +116,34 @@ void TzvRowTable::Reclaim(const std::function<void(TObject* Sender, bool DidWork
   FRow.clear();
 }
 
-void TzvRowTable::Add(const TValues& Values) {
-  std::vector<Byte> b(FCursor->FBuffer.size(), 0);
-  FCursor->InitRecord(b.data());
-  Fill(b.data(), Values);
-  FState = dsInsert;
+template <typename F>
+void TzvRowTable::Post(TDataSetState State, std::vector<Byte>& Buffer, F&& Write) {
+  FState = State;
   try {
-    FCursor->AddRecord(b.data(), false, false);
+    Write();
   } catch (...) {
     FState = dsBrowse;
     throw;
   }
-  FCursor->CacheFlush();
+  FCursor->CacheFlush();  // the buffer is ours, not the cursor's
   FState = dsBrowse;
-  FRow = b;
+  FRow = std::move(Buffer);
 }
+
+void TzvRowTable::Add(const TValues& Values) {
+  std::vector<Byte> b(FCursor->FBuffer.size(), 0);
+  FCursor->InitRecord(b.data());
+  Fill(b.data(), Values);
+  Post(dsInsert, b, [&] { FCursor->AddRecord(b.data(), false, false); });
+}
+
 
 void TzvRowTable::Update(const TValues& Values) {
   if (FRow.empty()) throw EDatabaseError(u"%s: no current row", {FName});
   std::vector<Byte> b(FCursor->FBuffer.size(), 0);
   if (FCursor->GetCurrentRecord({zvLock}, b.data()) != zvOK) throw EDatabaseError(u"%s: row changed or locked", {FName});
   Fill(b.data(), Values);
-  FState = dsEdit;
-  try {
-    FCursor->UpdateRecord(b.data(), false);
-  } catch (...) {
-    FState = dsBrowse;
-    throw;
-  }
-  FCursor->CacheFlush();
-  FState = dsBrowse;
-  FRow = b;
+  Post(dsEdit, b, [&] { FCursor->UpdateRecord(b.data(), false); });
 }
 
 }  // namespace ledgora

@@ -65,6 +65,9 @@ class TzvRowTable : public IzvCursorOwner {
 
  private:
   void Fill(Byte* Buffer, const TValues& Values) const;
+  // Writes Buffer in State through Write; it becomes the current row.
+  template <typename F>
+  void Post(TDataSetState State, std::vector<Byte>& Buffer, F&& Write);
   TzvDatabase& FDb;
   String FName;
   TzvSessionParams FParams;  // read by the shared file while it lives

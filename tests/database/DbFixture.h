@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ErrorText.h"
 #include "Exception.h"
 #include "Strings.h"
 #include "ZvCipher.h"
@@ -58,18 +59,5 @@ class DbFixture : public ::testing::Test {
   std::string FRoot;
   TzvHashParams FSavedHash;
 };
-
-// The message of the exception Fn raises; empty when none.
-template <typename F>
-std::string ErrorOf(F&& Fn) {
-  try {
-    Fn();
-  } catch (const Exception& e) {
-    return StringToUTF8(e.Message());
-  } catch (const std::exception& e) {
-    return std::string("std: ") + e.what();
-  }
-  return std::string();
-}
 
 }  // namespace ledgora::test

@@ -91,7 +91,7 @@ TEST_F(Database, NestedCommitAndRollbackSequences) {
     Integer n = 0;
     for (const Step& st : seq.Steps) {
       SCOPED_TRACE(std::string(1, st.Op) + " #" + std::to_string(n));
-      const std::string err = ErrorOf([&] {
+      const std::string err = ErrorText([&] {
         switch (st.Op) {
           case 'S': FSys->StartTrans(); break;
           case 'C': FSys->CommitTrans(); break;
@@ -263,8 +263,8 @@ TEST_F(Logins, StampUsers) {
   EXPECT_EQ(FSys->StampUser(), u"BOB");
   FSys->SetStampUser(String());
   EXPECT_EQ(FSys->StampUser(), String());
-  EXPECT_EQ(ErrorOf([&] { FSys->SetStampUser(u"NOBODY"); }), "User 'NOBODY' missing");
-  EXPECT_EQ(ErrorOf([&] { FSys->SetStampUser(u"DAVE"); }), "User 'DAVE' missing");
+  EXPECT_EQ(ErrorText([&] { FSys->SetStampUser(u"NOBODY"); }), "User 'NOBODY' missing");
+  EXPECT_EQ(ErrorText([&] { FSys->SetStampUser(u"DAVE"); }), "User 'DAVE' missing");
 }
 
 TEST_F(Logins, EmptyUserTableIsDamaged) {
@@ -280,8 +280,8 @@ TEST_F(Logins, EmptyUserTableIsDamaged) {
   TzvDatabase db(u"System2", &s);
   db.SetDatabaseType(dtSystem);
   db.SetUserTable(&none);
-  EXPECT_EQ(ErrorOf([&] { db.CheckUserPassword(u"ADMIN", u"x"); }), "Damaged System2 - No users installed");
-  EXPECT_EQ(ErrorOf([&] { db.SetStampUser(u"ADMIN"); }), "Damaged System2 - No users installed");
+  EXPECT_EQ(ErrorText([&] { db.CheckUserPassword(u"ADMIN", u"x"); }), "Damaged System2 - No users installed");
+  EXPECT_EQ(ErrorText([&] { db.SetStampUser(u"ADMIN"); }), "Damaged System2 - No users installed");
 }
 
 }  // namespace

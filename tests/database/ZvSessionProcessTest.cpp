@@ -83,14 +83,14 @@ TEST_F(SessionProcesses, TwoWorkersShareOneSystem) {
   {
     TzvSession third(u"Third");
     third.SetSysPath(sys);
-    const std::string err = ErrorOf([&] { third.Open(); });
+    const std::string err = ErrorText([&] { third.Open(); });
     EXPECT_NE(err.find("No free session slot"), std::string::npos) << err;
   }
 
   child.Send('2');
   ASSERT_EQ(child.Expect(), 's');
   EXPECT_FALSE(s->TryAcquireWrite());
-  EXPECT_EQ(ErrorOf([&] { s->AcquireWrite(); }), "Snapshot in Progress");
+  EXPECT_EQ(ErrorText([&] { s->AcquireWrite(); }), "Snapshot in Progress");
   EXPECT_THROW(s->AcquireWrite(), ESnapshotException);
   child.Send('3');
   ASSERT_EQ(child.Expect(), 'e');
@@ -107,7 +107,7 @@ TEST_F(SessionProcesses, TwoWorkersShareOneSystem) {
   EXPECT_EQ(co->ProbeCompany(), loShare);
   co->Close();
   ASSERT_EQ(child.Expect(), 'L');
-  const std::string locked = ErrorOf([&] { co->Open(); });
+  const std::string locked = ErrorText([&] { co->Open(); });
   EXPECT_EQ(locked, "Company locked by CHILD: month end");
   EXPECT_FALSE(co->IsOpen());
 
@@ -116,7 +116,7 @@ TEST_F(SessionProcesses, TwoWorkersShareOneSystem) {
   co->Open();
   TzvModuleSession gl;
   gl.SetModuleCode(u"GL");
-  const std::string refused = ErrorOf([&] { gl.Open(); });
+  const std::string refused = ErrorText([&] { gl.Open(); });
   EXPECT_EQ(refused, StringToUTF8(gl.ModuleName()) + " locked by another user");
   EXPECT_FALSE(gl.Active());
 

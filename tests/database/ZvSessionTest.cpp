@@ -42,7 +42,7 @@ TEST_F(Session, OpensTheFixtureSystemAndItsCompany) {
   co.Open();
   EXPECT_EQ(co.BasePath(), CompanyPath());
   EXPECT_EQ(&*s.FindDatabase(u"company"), &co);
-  EXPECT_EQ(ErrorOf([&] { s.FindDatabase(u"Payroll"); }), "Database missing 'Payroll'");
+  EXPECT_EQ(ErrorText([&] { s.FindDatabase(u"Payroll"); }), "Database missing 'Payroll'");
   co.Close();
   sys.Close();
   s.Close();
@@ -64,7 +64,7 @@ void Patch(const std::string& File, long Offset, const std::string& Bytes) {
 TEST_F(Session, BadSystemsAreRefusedClearly) {
   TzvSession s(u"Default");
   s.SetSysPath(UTF8ToString(FRoot));
-  EXPECT_EQ(ErrorOf([&] { s.Probe(); }), "No system found in '" + FRoot + "/'");
+  EXPECT_EQ(ErrorText([&] { s.Probe(); }), "No system found in '" + FRoot + "/'");
   EXPECT_FALSE(TzvSession::SystemExists(UTF8ToString(FRoot)));
 
   Build();
@@ -91,13 +91,13 @@ TEST_F(Session, BadSystemsAreRefusedClearly) {
     SCOPED_TRACE(c.Name);
     std::ofstream(sysFile, std::ios::binary | std::ios::trunc) << full;
     c.Damage();
-    const std::string err = ErrorOf([&] { s.Probe(); });
+    const std::string err = ErrorText([&] { s.Probe(); });
     EXPECT_NE(err.find(c.Error), std::string::npos) << err;
   }
   // a first-edition client refuses a second-edition system
   std::ofstream(sysFile, std::ios::binary | std::ios::trunc) << full;
   s.SetRelease(u"080H");
-  EXPECT_NE(ErrorOf([&] { s.Probe(); }).find("is of edition 'Q', not 'H'"), std::string::npos);
+  EXPECT_NE(ErrorText([&] { s.Probe(); }).find("is of edition 'Q', not 'H'"), std::string::npos);
 }
 
 TEST_F(Session, ProcessWideObjectsAndNames) {
@@ -108,8 +108,8 @@ TEST_F(Session, ProcessWideObjectsAndNames) {
   EXPECT_EQ(FindDatabase(u"System"), SystemDatabase());
   EXPECT_TRUE(SystemDatabase()->IsSystemDatabase());
   EXPECT_FALSE(CompanyDatabase()->IsSystemDatabase());
-  EXPECT_EQ(ErrorOf([] { FindSession(u"Payroll"); }), "Invalid session name Payroll (Default)");
-  EXPECT_EQ(ErrorOf([] { FindDatabase(u"Sync"); }), "Database missing 'Sync'");
+  EXPECT_EQ(ErrorText([] { FindSession(u"Payroll"); }), "Invalid session name Payroll (Default)");
+  EXPECT_EQ(ErrorText([] { FindDatabase(u"Sync"); }), "Database missing 'Sync'");
   Build();
   DefaultSession()->SetSysPath(SysPath());
   CompanyDatabase()->SetDataPath(u"../DEMO");
@@ -118,7 +118,7 @@ TEST_F(Session, ProcessWideObjectsAndNames) {
   DefaultSession()->Open();
   SystemDatabase()->SetDataPath(SysPath());
   SystemDatabase()->Open();
-  EXPECT_EQ(ErrorOf([] { TzvRowTable t(*SystemDatabase(), u"NOSUCH"); }), "Table 'NOSUCH' not found in database 'System'");
+  EXPECT_EQ(ErrorText([] { TzvRowTable t(*SystemDatabase(), u"NOSUCH"); }), "Table 'NOSUCH' not found in database 'System'");
   DoneDatabaseLayer();
   EXPECT_EQ(DefaultSession(), nullptr);
 }
@@ -168,7 +168,7 @@ TEST_F(Session, SlotsTokensAndTheirLimit) {
   TzvTokenContext* c = s.OpenToken(u"tok-c");
   c->Acquire(u"C", u"C", 1, false);
   TzvTokenContext* d = s.OpenToken(u"tok-d");
-  const std::string err = ErrorOf([&] { d->Acquire(u"D", u"D", 1, false); });
+  const std::string err = ErrorText([&] { d->Acquire(u"D", u"D", 1, false); });
   EXPECT_NE(err.find("No free session slot"), std::string::npos) << err;
   EXPECT_EQ(d->SessionID(), 0);
   s.CloseToken(u"tok-b");  // frees its slot for the next
@@ -193,7 +193,7 @@ TEST_F(Session, WritePermissionAndSnapshotInOneProcess) {
   s.ReleaseWrite();
   EXPECT_TRUE(s.BeginSnapshot());
   EXPECT_FALSE(s.TryAcquireWrite());
-  EXPECT_EQ(ErrorOf([&] { s.AcquireWrite(); }), "Snapshot in Progress");
+  EXPECT_EQ(ErrorText([&] { s.AcquireWrite(); }), "Snapshot in Progress");
   s.EndSnapshot();
   EXPECT_TRUE(s.TryAcquireWrite());
   s.ReleaseWrite();
@@ -220,7 +220,7 @@ TEST_F(Session, CompaniesControlSettingsAndRecovery) {
   EXPECT_EQ(companies[0].CompanyID, 1);
   EXPECT_EQ(companies[0].CompanyCode, u"DEMO");
   EXPECT_EQ(IncludeTrailingPathDelimiter(s.GetCompanyPath(1)), CompanyPath());
-  EXPECT_EQ(ErrorOf([&] { s.GetCompanyPath(9); }), "Company 9 not found");
+  EXPECT_EQ(ErrorText([&] { s.GetCompanyPath(9); }), "Company 9 not found");
   EXPECT_TRUE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", true));
   EXPECT_FALSE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", false));
   {
