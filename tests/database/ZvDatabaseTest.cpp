@@ -78,13 +78,14 @@ TEST_F(Database, NestedCommitAndRollbackSequences) {
   };
   for (const Sequence& seq : sequences) {
     SCOPED_TRACE(seq.Name);
-    // each sequence starts again from the fixture's rows
+    // each sequence starts again from the fixture's system tables
     FCo.reset();
     FSys.reset();
     FSession.reset();
-    std::filesystem::remove_all(FRoot + "/SYSTEM");
-    std::filesystem::remove_all(FRoot + "/DEMO");
-    FBuilt = false;
+    namespace fs = std::filesystem;
+    if (!fs::exists(FRoot + "/SYSTEM.orig")) fs::copy(FRoot + "/SYSTEM", FRoot + "/SYSTEM.orig");
+    fs::remove_all(FRoot + "/SYSTEM");
+    fs::copy(FRoot + "/SYSTEM.orig", FRoot + "/SYSTEM");
     Open();
     TzvRowTable ctrl(*FSys, u"SYCTRL");
     TzvRowTable conn(*FSys, u"SYCONN");
