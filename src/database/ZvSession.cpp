@@ -318,11 +318,12 @@ TzvGlobals GGlobals;
 
 }  // namespace
 
-void InitDatabaseLayer() {
+void InitDatabaseLayer(bool WebService) {
   if (GGlobals.Session) return;
   GGlobals.Session = std::make_unique<TzvSession>(u"Default");
   GGlobals.Company = std::make_unique<TzvDatabase>(u"Company", GGlobals.Session.get());
   GGlobals.System = std::make_unique<TzvDatabase>(u"System", GGlobals.Session.get());
+  if (WebService) GGlobals.Company->SetDatabaseType(dtSystem);
 }
 
 void DoneDatabaseLayer() {

@@ -227,7 +227,9 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
 };
 
 // ---- Process-wide objects, made by InitDatabaseLayer and freed by DoneDatabaseLayer ----
-void InitDatabaseLayer();
+// The system database is "System" in the worker; the web service works on the system
+// tables alone and makes its "Company" database the system database.
+void InitDatabaseLayer(bool WebService = false);
 void DoneDatabaseLayer();
 TzvSession* DefaultSession();
 TzvDatabase* CompanyDatabase();

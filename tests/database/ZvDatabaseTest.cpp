@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 #include "ZvDbTables.h"
 #include "ZvMetaData.h"
+#include "ZvModuleSession.h"
 #include "ZvRowTable.h"
 #include "uDomains.h"
 #include "uException.h"
@@ -283,6 +284,61 @@ TEST_F(Logins, EmptyUserTableIsDamaged) {
   db.SetUserTable(&none);
   EXPECT_EQ(ErrorText([&] { db.CheckUserPassword(u"ADMIN", u"x"); }), "Damaged System2 - No users installed");
   EXPECT_EQ(ErrorText([&] { db.SetStampUser(u"ADMIN"); }), "Damaged System2 - No users installed");
+}
+
+}  // namespace
+}  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+TEST_F(Database, DbKeyMismatchAndDatabaseTypes) {
+  Open();
+  FCo->SetDbKey(4242);
+  EXPECT_FALSE(FCo->CheckDbKeyMismatch(4242, u"GLACCT"));
+  EXPECT_TRUE(FCo->CheckDbKeyMismatch(77, u"GLACCT"));  // reported, not refused
+  WriteControlValue(*FCo, u"CO\\KeyMismatch", true);
+  EXPECT_NE(ErrorText([&] { FCo->CheckDbKeyMismatch(77, u"GLACCT"); }).find("Data security and integrity"),
+            std::string::npos);
+  InitDatabaseLayer(true);
+  EXPECT_TRUE(CompanyDatabase()->IsSystemDatabase());
+  DoneDatabaseLayer();
+  InitDatabaseLayer();
+  EXPECT_FALSE(CompanyDatabase()->IsSystemDatabase());
+  DoneDatabaseLayer();
+}
+
+TEST_F(Database, ModuleSessionsOfOneProcess) {
+  Open();
+  InitDatabaseLayer();
+  DefaultSession()->SetSysPath(SysPath());
+  DefaultSession()->Open();
+  CompanyDatabase()->SetDataPath(CompanyPath());
+  CompanyDatabase()->SetCompanyID(1);
+  CompanyDatabase()->Open();
+  TzvModuleSession blank;
+  blank.SetName(u"modBase");
+  EXPECT_EQ(ErrorText([&] { blank.Open(); }), "Module 'modBase' is blank");
+  TzvModuleSession a, b;
+  a.SetModuleCode(u"AR");
+  b.SetModuleCode(u"AR");
+  a.Open();
+  b.Open();
+  EXPECT_TRUE(a.Active() && b.Active());
+  const std::string name = StringToUTF8(a.ModuleName());
+  EXPECT_EQ(ErrorText([&] { a.SetExclusive(true); }), name + " locked by another window");
+  b.SetEnabled(false);  // closes it
+  EXPECT_FALSE(b.Active());
+  a.SetExclusive(true);
+  EXPECT_TRUE(a.Exclusive());
+  b.SetEnabled(true);
+  EXPECT_EQ(ErrorText([&] { b.Open(); }), name + " locked by another window");
+  a.SetExclusive(false);
+  b.Open();
+  EXPECT_FALSE(CompanyDatabase()->LockingExcl(u"AR"));
+  a.Close();
+  b.Close();
+  DoneDatabaseLayer();
 }
 
 }  // namespace
