@@ -36,6 +36,11 @@ TzvDatabase::~TzvDatabase() {
 
 IzvWritePermission* TzvDatabase::Session() { return FSession; }
 
+void TzvDatabase::DetachSession() {
+  Close();
+  FSession = nullptr;
+}
+
 bool TzvDatabase::CrcMemory() const { return FSession != nullptr && FSession->FCrcMemory; }
 
 void TzvDatabase::RemoveDataset(IzvCursorOwner* Dataset) {

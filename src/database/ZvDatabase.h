@@ -73,6 +73,8 @@ class TzvDatabase : public TComponent,
 
   const String& DatabaseName() const { return FDatabaseName; }
   TzvSession* GetSession() const { return FSession; }
+  // The session goes before the database: the database is closed and keeps no link.
+  void DetachSession();
 
   // ---- Opening ----
   void SetDataPath(const String& Folder);

@@ -57,6 +57,7 @@ TzvSession::~TzvSession() {
   } catch (const std::exception& e) {
     HandleReleaseError(e);
   }
+  for (TzvDatabase* db : std::vector<TzvDatabase*>(FDatabases)) db->DetachSession();
 }
 
 TzvSessionParams TzvSession::Params() const {

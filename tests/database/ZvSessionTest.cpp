@@ -235,3 +235,22 @@ TEST_F(Session, CompaniesControlSettingsAndRecovery) {
 
 }  // namespace
 }  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+TEST_F(Session, ADatabaseOutlivingItsSessionIsClosedAndUnlinked) {
+  Build();
+  auto s = std::make_unique<TzvSession>(u"Default");
+  s->SetSysPath(SysPath());
+  s->Open();
+  TzvDatabase sys(u"System", s.get());
+  sys.SetDataPath(SysPath());
+  sys.Open();
+  s.reset();
+  EXPECT_FALSE(sys.IsOpen());
+  EXPECT_EQ(sys.GetSession(), nullptr);
+}
+
+}  // namespace
+}  // namespace ledgora::test
