@@ -138,6 +138,8 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   void SetSessionDesc(const String& Text);
   String GetSessionDesc() const;
   String GetSessionCode() const;
+  // The display code of a live slot, as its own session shows it.
+  String SessionCodeOf(const TzvSlotInfo& Slot) const;
   std::vector<TzvSlotInfo> LoadSessions();
   // The number of live session slots.
   Integer ProbeSessions();

@@ -57,6 +57,10 @@ String TzvSession::GetSessionCode() const {
   return ledgora::GetSessionCode(FSessionCtx.FSessionID, FSessionType, GroupMax() - 1, 0);
 }
 
+String TzvSession::SessionCodeOf(const TzvSlotInfo& Slot) const {
+  return ledgora::GetSessionCode(Slot.SessionID, Slot.Rec.SessionType, GroupMax() - 1, 0);
+}
+
 // ---- Slot records -------------------------------------------------------------------------
 
 void TzvSession::WriteSlot(Integer SessionID, const TzvSessionRec& Rec, const String& Reason) {

@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "DbFixture.h"
+#include "SysUtils.h"
 #include "ZvModuleSession.h"
 #include "uException.h"
 #include "uFileUtils.h"
@@ -75,7 +76,13 @@ TEST_F(SessionProcesses, TwoWorkersShareOneSystem) {
   OpenWorker(sys, company, u"PARENT", u"parent worker");
   TzvSession* s = DefaultSession();
   ASSERT_TRUE(SeesDescription(u"child worker"));
-  ASSERT_EQ(s->LoadSessions().size(), 2u);
+  const std::vector<TzvSlotInfo> live = s->LoadSessions();
+  ASSERT_EQ(live.size(), 2u);
+  for (const TzvSlotInfo& i : live) {
+    EXPECT_EQ(s->SessionCodeOf(i), u"Wrk " + IntToStr(i.SessionID));
+    EXPECT_EQ(i.SessionID == s->SessionID(), i.Rec.Description == u"parent worker");
+    EXPECT_NE(i.ProcessID, 0);
+  }
   child.Send('1');
   EXPECT_EQ(child.Expect(), 'y');
 
