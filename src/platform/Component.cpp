@@ -30,7 +30,20 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
+TComponent* TComponent::GetRoot() {
+  TComponent* c = this;
+  while (c->FOwner && !c->IsRootContainer()) c = c->FOwner;
+  return c;
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* child : FComponents) child->Destroying();
+}
+
 TComponent::~TComponent() {
+  Destroying();
   // Each notified component drops its link to us (base Notification), which also removes
   // it from our list through RemoveNotification; take from the back until the list is empty.
   while (!FFreeNotifies.empty()) {

@@ -6,11 +6,25 @@
 
 #include <vector>
 
+#include "Set.h"
 #include "Types.h"
 
 namespace ledgora {
 
 enum TOperation { opInsert, opRemove };
+
+// What a component is going through: loaded from a stored form, edited at design time,
+// being destroyed. Loading ends with Loaded, which clears csLoading.
+enum TComponentStateItem { csLoading, csReading, csDestroying, csDesigning, csUpdating };
+using TComponentState = Set<TComponentStateItem, 8>;
+
+class TComponent;
+// A class reference: what creates a component of one class for an owner.
+using TComponentClass = TComponent* (*)(TComponent* AOwner);
+template <typename T>
+TComponent* CreateComponentOf(TComponent* AOwner) {
+  return new T(AOwner);
+}
 
 class TComponent {
  public:
@@ -23,6 +37,30 @@ class TComponent {
   virtual ~TComponent();
 
   TComponent* GetOwner() const { return FOwner; }
+  // The first owner up the chain that is a root container (a form or a data module), else
+  // the top of the chain; a component without owner is its own root.
+  TComponent* GetRoot();
+  // True for the components that end the owner walk (forms and data modules).
+  virtual bool IsRootContainer() const { return false; }
+
+  const TComponentState& GetComponentState() const { return FComponentState; }
+  bool IsLoading() const { return FComponentState.Contains(csLoading); }
+  bool IsDesigning() const { return FComponentState.Contains(csDesigning); }
+  bool IsDestroying() const { return FComponentState.Contains(csDestroying); }
+  // Marks the start of loading from a stored form; Loaded ends it.
+  void BeginLoading() { FComponentState.Include(csLoading); }
+  // Loading finished: clears csLoading. Overrides call the base first.
+  virtual void Loaded() { FComponentState.Exclude(csLoading); }
+  void SetDesigning(bool Value) {
+    if (Value) FComponentState.Include(csDesigning);
+    else FComponentState.Exclude(csDesigning);
+  }
+  // Marks this component and what it owns as being destroyed (destructors of descendants
+  // call it first so that their members see the state).
+  void Destroying();
+
+  intptr_t GetTag() const { return FTag; }
+  void SetTag(intptr_t Value) { FTag = Value; }
   const String& GetName() const { return FName; }
   void SetName(const String& Value) { FName = Value; }
 
@@ -54,6 +92,8 @@ class TComponent {
 
   TComponent* FOwner = nullptr;
   String FName;
+  TComponentState FComponentState;
+  intptr_t FTag = 0;
   std::vector<TComponent*> FComponents;   // owned, in insertion order
   std::vector<TComponent*> FFreeNotifies;  // mutual free-notification links
 };

@@ -1,0 +1,158 @@
+// TnBaseDataSet: the framework's first dataset class. It fixes the record-buffer layout,
+// reads and writes field data for every dataset state, keeps old and current values, checks
+// required fields, and answers the can-insert, can-delete and can-modify questions.
+//
+// Record buffer (FRecBufSize bytes, zero-filled when allocated):
+//   offset                          length               content
+//   0                               FRecordSize          the stored record (descendant's format)
+//   FRecInfoOfs (= FRecordSize)     FRecCalcOfs          record information; byte 0 the bookmark flag
+//   FRecordSize + FRecCalcOfs       CalcFieldsSize       calculated/lookup slots: null flag, value
+//   FBookmarkOfs                    FBookmarkSize        the bookmark
+//   FRecBlobOfs (when not 0)        4 pointers           blob memory streams, one per blob field
+//
+// Buffer per state (GetActiveRecBuf): dsBrowse and dsNewValue the active buffer while on a
+// record; dsEdit, dsInsert the active buffer; dsCalcFields the calculation buffer; dsOldValue
+// the old-value snapshot; dsCurValue the current-value copy; otherwise none.
+//
+// Descendants implement the platform's storage protocol, GetStoredFieldData and
+// SetStoredFieldData, and set the geometry (FRecordSize, FRecInfoOfs, FRecCalcOfs,
+// FBookmarkOfs, FBookmarkSize, FRecBufSize) in their InternalOpen before calling the base's.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "DB.h"
+#include "nDatasetServices.h"
+
+namespace ledgora {
+
+class TnField;
+class TMemoryStream;
+class TnFieldDefs;
+
+using TCanChangeEvent = std::function<void(TDataSet*, bool& CanChange)>;
+
+// The display kinds of money (forms, reports, general-ledger reports, documents, scripts).
+enum TDisplayType { dtForm, dtReport, dtGLReport, dtDocument, dtVexbasic };
+
+class TnBaseDataSet : public TDataSet {
+ public:
+  explicit TnBaseDataSet(TComponent* AOwner);
+  ~TnBaseDataSet() override;
+
+  void CheckActive() override;
+  void Post() override;
+  void DataEvent(TDataEvent Event, intptr_t Info) override;
+
+  bool GetReadOnly() const { return FReadOnly; }
+  // Posts or cancels pending changes first on an open dataset; then ReadOnlyChanged.
+  void SetReadOnly(bool Value);
+  bool GetIgnoreReadOnly() const { return FIgnoreReadOnly; }
+  void SetIgnoreReadOnly(bool Value) { FIgnoreReadOnly = Value; }
+  bool GetAutoOpen() const { return FAutoOpen; }
+  void SetAutoOpen(bool Value) { FAutoOpen = Value; }
+  bool GetPosting() const { return FPosting; }
+  bool GetInCalcFields() const { return FInCalcFields; }
+
+  // With a buffer: shows a copy of its stored record (calculated fields computed on the
+  // copy) in dsCurValue. With null: returns to the state that was active before.
+  void AsCurrent(TRecordBuffer Buffer);
+  // Snapshot of the active record for dsOldValue.
+  void SaveOldValues();
+  TBookmarkFlag BookmarkFlag();
+  TMemoryStream* GetBufferStream(TRecordBuffer Buffer, Integer Index);
+
+  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat = true) override;
+  void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat = true) override;
+
+  // The buffer the fields read and write in the current state. Descendants add buffers for
+  // their own states (dsSetKey, dsFilter) and leave browse, edit and insert to the base.
+  virtual bool GetActiveRecBuf(TRecordBuffer& Buffer);
+  virtual void CheckRequiredFields();
+  virtual bool CheckCanInsert();
+  virtual bool CheckCanDelete();
+  virtual bool LocateRecord(const std::vector<TField*>& KeyFields, const Variant& KeyValues, Integer Options,
+                            bool Move);
+  virtual void LookupDefault(Variant& Result) { Result = Variant::Null(); }
+
+  // Attribute bits and decimals of a definition made from a field.
+  TFieldAttributes GetFieldAttributes(TField* Field);
+  Integer GetFieldDecimals(TField* Field);
+  // The platform field definitions from the data and internal-calculated fields.
+  void FieldDefsFromFields();
+
+  // What the business dataset layer refines; the defaults are those of a plain framework
+  // dataset.
+  virtual bool GetDisableDomains() const { return false; }
+  virtual bool GetForceDomains() const { return true; }
+  virtual bool GetIsDomainNamesPersisted() const { return false; }
+  virtual bool GetBypassStored() const { return false; }
+  virtual bool GetReadonlyAffectsLayout() const { return false; }
+  virtual TDisplayType GetAmountFormatting() const { return dtForm; }
+  // The table file's definitions, for the "Custom" domains; null for other datasets.
+  virtual ITableFieldSource* GetTableFieldSource() { return nullptr; }
+
+  TCanChangeEvent OnCanDelete, OnCanInsert, OnCanModify;
+  TDataSetNotifyEvent OnUserChange;
+
+ protected:
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  Integer GetRecordSize() override { return FRecordSize; }
+  Integer GetCalcFieldsOffset() override { return FRecordSize + FRecCalcOfs; }
+  bool GetCanModify() override;
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  void RefreshInternalCalcFields(TRecordBuffer Buffer) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void DoAfterEdit() override;
+  void DoAfterInsert() override;
+  void DoAfterPost() override;
+  void DoBeforeDelete() override;
+  void DoBeforeInsert() override;
+  void DoOnCalcFields() override;
+  void DoOnNewRecord() override;
+
+  // Descendants whose stored record is a row image laid out by Defs (memory tables, query
+  // rows) declare it here: stored fields are then read from the slots directly instead of
+  // through GetStoredFieldData. Only an optimisation; the bytes read are the same.
+  void UseRowImageLayout(const TnFieldDefs& Defs);
+
+  virtual bool HasBufferStreams() { return false; }
+  virtual void ReadOnlyChanged();
+  // Reads the stored field (FieldNo >= 1) of the GetActiveRecBuf buffer into Buffer
+  // (nothing copied when Buffer is null); true when not null.
+  virtual bool GetStoredFieldData(TField* Field, void* Buffer) = 0;
+  // Writes Buffer (null: null) into the stored field of the active buffer.
+  virtual void SetStoredFieldData(TField* Field, const void* Buffer) = 0;
+
+  Word FRecordSize = 0;
+  Integer FRecInfoOfs = 0;
+  Integer FRecCalcOfs = 0;
+  Integer FRecBlobOfs = 0;
+  Integer FBookmarkOfs = 0;
+  Integer FRecBufSize = 0;
+  bool FCanModify = true;
+
+ private:
+  void UserChange();
+  void RefreshLookupFields(TField* Changed);
+
+  struct Slot {
+    Integer Offset;  // of the null-flag byte in the stored record
+    Integer Size;    // value bytes
+  };
+  std::vector<Slot> FRowSlots;  // by FieldNo - 1; empty: ask GetStoredFieldData
+  bool FReadOnly = false;
+  bool FIgnoreReadOnly = false;
+  bool FInCalcFields = false;
+  std::vector<TnField*> FAutoCalcFields;
+  bool FAutoOpen = false;
+  bool FPosting = false;
+  TDataSetState FCurValueState = dsInactive;
+  TRecordBuffer FCurValueBuffer = nullptr;
+  TRecordBuffer FOldValueBuffer = nullptr;
+};
+
+}  // namespace ledgora
