@@ -22,6 +22,30 @@
 
 namespace ledgora::test {
 
+// One built fixture per edition, removed when the test program ends.
+class FixtureTemplates {
+ public:
+  ~FixtureTemplates() {
+    for (const std::string& d : FDirs) std::filesystem::remove_all(d);
+  }
+  const std::string& Get(char16_t Product) {
+    const size_t i = Product == u'H' ? 0 : 1;
+    if (FDirs[i].empty()) {
+      char tmpl[] = "/tmp/zvdbtpl-XXXXXX";
+      if (mkdtemp(tmpl) == nullptr) throw Exception(u"No temporary folder");
+      FDirs[i] = tmpl;
+      TzvFixtureOptions o;
+      o.Product = Product;
+      BuildSystemFolder(UTF8ToString(FDirs[i] + "/SYSTEM"), u"../DEMO", o);
+      BuildCompanyFolder(UTF8ToString(FDirs[i] + "/DEMO"), o);
+    }
+    return FDirs[i];
+  }
+
+ private:
+  std::string FDirs[2];
+};
+
 class DbFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,11 +65,12 @@ class DbFixture : public ::testing::Test {
     std::filesystem::remove_all(FRoot);
   }
 
-  // Builds the fixture once per test; Product 'H' or 'Q'.
+  // The fixture of the edition (Product 'H' or 'Q'), built once per process and copied for
+  // each test; the company row names its folder relative to the system folder.
   void Build(char16_t Product = u'Q') {
-    TzvFixtureOptions o;
-    o.Product = Product;
-    BuildFixture(UTF8ToString(FRoot), o);
+    static FixtureTemplates templates;
+    const std::string& from = templates.Get(Product);
+    std::filesystem::copy(from, FRoot, std::filesystem::copy_options::recursive);
     WriteConfig(std::string());
   }
   String SysPath() const { return UTF8ToString(FRoot + "/SYSTEM/"); }

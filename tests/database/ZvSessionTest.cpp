@@ -219,7 +219,8 @@ TEST_F(Session, CompaniesControlSettingsAndRecovery) {
   ASSERT_EQ(companies.size(), 1u);
   EXPECT_EQ(companies[0].CompanyID, 1);
   EXPECT_EQ(companies[0].CompanyCode, u"DEMO");
-  EXPECT_EQ(IncludeTrailingPathDelimiter(s.GetCompanyPath(1)), CompanyPath());
+  EXPECT_EQ(s.GetCompanyPath(1), u"../DEMO");  // as stored: relative to the system folder
+  EXPECT_EQ(JoinFullPath(SysPath(), s.GetCompanyPath(1) + u"/"), CompanyPath());
   EXPECT_EQ(ErrorText([&] { s.GetCompanyPath(9); }), "Company 9 not found");
   EXPECT_TRUE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", true));
   EXPECT_FALSE(s.ReadCtrlBoolDef(u"SY\\UseSingleSignOn", false));
