@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "DbFixture.h"
@@ -339,6 +341,24 @@ TEST_F(Database, ModuleSessionsOfOneProcess) {
   a.Close();
   b.Close();
   DoneDatabaseLayer();
+}
+
+}  // namespace
+}  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+TEST_F(Logins, TheDefaultAuditLogHoldsNoPassword) {
+  SetAuditSink(nullptr);
+  String message;
+  EXPECT_FALSE(FSys->LoginUser(u"ADMIN", u"Wrong Sesame", message, ltLogged));
+  EXPECT_TRUE(FSys->LoginUser(u"ADMIN", u"Open Sesame", message, ltLogged));
+  std::ifstream in(SysPathA() + "AUDIT.LOG");
+  const std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find("ADMIN\t0\tLogin failed: Invalid user name or password\tSystem\tFAILED"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tLogin\tSystem\tOK"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Sesame"), std::string::npos);
 }
 
 }  // namespace
