@@ -247,9 +247,7 @@ void TzvDatabase::Acquire() {
   if (!FSession->HoldGroup(group, loShare, loNone, false)) {
     const Integer holder = FSession->ExclusiveHolder(group);
     FSession->ReleaseID();
-    if (holder > 0)
-      throw LockException(u"Company locked by %s: %s", {FSession->SlotUser(holder), FSession->SlotReason(holder)});
-    throw LockException(u"Company is busy");
+    throw LockException(FSession->CompanyBusyText(holder));
   }
   FCompanyCtx.FCompanyID = FCompanyID;
   FCompanyCtx.FCompanyLocks.Add(group, FSession->SessionID(), false);

@@ -158,6 +158,8 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   // The lock reason and the user code in a slot's record.
   String SlotReason(Integer SessionID);
   String SlotUser(Integer SessionID);
+  // "Company locked by <user>[: <reason>]" for the exclusive holder; "Company is busy" for 0.
+  String CompanyBusyText(Integer Holder);
   // The user and company written into the session's slot record.
   void SetSlotUser(const String& UserCode, const String& UserName, Integer CompanyID);
   void WriteReason(const String& Reason);
@@ -220,6 +222,7 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   std::unique_ptr<TOSFile> FLogin;
   std::unique_ptr<TOSFile> FSnapshot;
   Integer FUseCount = 0;
+  Integer FLastSessionSlot = 0;  // the slot TakeSessionSlot took last
   Integer FWriteCount = 0;
   bool FSnapshotHeld = false;
   Integer FSystemCount = 0;

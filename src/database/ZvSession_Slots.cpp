@@ -6,6 +6,7 @@
 
 #include "DBTypes.h"
 #include "Strings.h"
+#include "Format.h"
 #include "SysUtils.h"
 #include "ZvDbUtils.h"
 #include "ZvFileFormat.h"
@@ -148,6 +149,7 @@ Integer TzvSession::ProbeSessions() { return static_cast<Integer>(LoadSessions()
 
 void TzvSession::TakeSessionSlot(TzvSessionContext& Ctx) {
   const Integer id = AllocSlot();
+  FLastSessionSlot = id;
   Ctx.FSessionID = id;
   Ctx.FSessionTypeID = static_cast<Integer>(FSessionType);
   Ctx.FSessionLocks.Add(0, id, false);
@@ -178,19 +180,18 @@ void TzvSession::ReleaseSessionSlot(TzvSessionContext& Ctx) {
 
 void TzvSession::TakeCompanySlot(TzvCompanyContext& Ctx, Integer CompanyID, bool Exclusive) {
   CheckOpenSystem();
+  // a company hold sits at the index of the session slot taken for it, as the process's own
+  // does, so that the slot number tells whose hold it is
+  const Integer user = FLastSessionSlot;
+  if (user <= 0) throw ESessionException(u"No session slot for the company slot");
   const Integer group = CompanyGroup(CompanyID);
-  const Integer user = FLogin->GroupAlloc(group, 1, GroupMax() - 2, false, false, u"Company slot");
-  if (user == 0) throw LockException(u"Company is busy");
-  bool excl = false;
-  if (Exclusive) {
-    if (FLogin->GroupSwitch(group, user, user, loExcl, loShare, true, false, false, false, u"Company") != loExcl) {
-      FLogin->GroupRelease(group, user, loShare);
-      throw LockException(u"Company is busy");
-    }
-    excl = true;
+  const TLockOp mode = Exclusive ? loExcl : loShare;
+  if (FLogin->GroupContend(group, user, mode, true, false, false, false, u"Company slot") != mode) {
+    const Integer holder = ExclusiveHolder(group);
+    throw LockException(CompanyBusyText(holder));
   }
   Ctx.FCompanyID = CompanyID;
-  Ctx.FCompanyLocks.Add(group, user, excl);
+  Ctx.FCompanyLocks.Add(group, user, Exclusive);
 }
 
 void TzvSession::ReleaseCompanySlot(TzvCompanyContext& Ctx) {
@@ -261,6 +262,13 @@ String TzvSession::SlotReason(Integer SessionID) {
   String reason;
   ReadSlot(SessionID, info, &reason);
   return reason;
+}
+
+String TzvSession::CompanyBusyText(Integer Holder) {
+  if (Holder <= 0) return u"Company is busy";
+  const String reason = SlotReason(Holder);
+  return reason.empty() ? Format(u"Company locked by %s", {SlotUser(Holder)})
+                        : Format(u"Company locked by %s: %s", {SlotUser(Holder), reason});
 }
 
 String TzvSession::SlotUser(Integer SessionID) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "DbFixture.h"
+#include "Format.h"
 #include "SysUtils.h"
 #include "ZvDbUtils.h"
 #include "ZvDbTables.h"
@@ -162,6 +163,14 @@ TEST_F(Session, SlotsTokensAndTheirLimit) {
   b->Acquire(u"EVE", u"Eve", 1, false);
   EXPECT_NE(a->SessionID(), b->SessionID());
   EXPECT_TRUE(a->ProbeCompany());
+  EXPECT_EQ(a->LocksToString(), Format(u"[G0:%d] [G3:%d]", {a->SessionID(), a->SessionID()}));
+  // an exclusive token hold refuses the others, naming no reason
+  TzvTokenContext* x = s.OpenToken(u"tok-x");
+  EXPECT_EQ(ErrorText([&] { x->Acquire(u"X", u"X", 2, true); }), "");
+  EXPECT_EQ(ErrorText([&] { b->ReleaseID(); b->Acquire(u"EVE", u"Eve", 2, false); }), "Company locked by X");
+  EXPECT_EQ(b->SessionID(), 0);  // a failed acquire leaves nothing held
+  s.CloseToken(u"tok-x");
+  b->Acquire(u"EVE", u"Eve", 1, false);
   const std::vector<TzvSlotInfo> live = s.LoadSessions();
   ASSERT_EQ(live.size(), 3u);
   EXPECT_EQ(live[0].Rec.Description, u"main worker");
