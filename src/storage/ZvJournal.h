@@ -39,6 +39,8 @@
 // journals that are plain files of the same user.
 #pragma once
 
+#include <functional>
+
 #include "Types.h"
 
 namespace ledgora {
@@ -81,15 +83,31 @@ Int64 JournalEntrySyncs();
 Integer JournalFileCount();
 
 // Rolls back every journal in Folder whose writer is dead, and waits (up to the retry
-// timeout) for those another process is rolling back. Returns the journals rolled back.
+// timeout) for those another process is rolling back or whose writer is dying. Returns the
+// journals rolled back. Raises when the wait runs out, and when a journal of the folder
+// cannot be trusted (another owner, not a plain file, a target that is not a table or index
+// file of its folders, a hard-linked target, a range beyond the file): such a journal is
+// never applied, DIAG.LOG names it, and the folder's tables stay closed until it is removed.
 Integer JournalRecoverFolder(const String& Folder);
-// The cheap form for lock paths: scans Folder only when it changed since its last scan.
+// The cheap form for lock paths: scans Folder again only when it changed since its last
+// scan or one of the live writers it left has died since.
 void JournalCheckFolder(const String& Folder);
+
+// The recovery generation of Folder: raised by every rollback of a dead writer's journal
+// there, in any process, before the journal's tables can be locked again. A reader that saw
+// one value before its reads and another after has read rows that were rolled back since.
+Int64 JournalGeneration(const String& Folder);
+
+// Called (by tests) while a rollback holds a dead writer's journal, before the first byte is
+// restored; empty to remove.
+void SetJournalRecoveryHook(std::function<void(const String& Journal)> Hook);
 
 // The folder of a file path ("." for a bare name), where its journals live.
 String JournalFolderOf(const String& FileName);
 
 // True when Name (without folder) is a journal file name.
 bool IsJournalName(const String& Name);
+// True when Name (without folder) is the folder's recovery generation file.
+bool IsJournalGenerationName(const String& Name);
 
 }  // namespace ledgora
