@@ -1084,7 +1084,7 @@ Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live
       return total;
     }
     if (OSFileTicks() - start > CurrentRetryTimeout())
-      throw EDatabaseError(u"Journal %s is being rolled back by another process: gave up waiting",
+      throw LockException(u"Journal %s is being rolled back by another process: gave up waiting",
                            {UTF8ToString(waitingFor)});
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
