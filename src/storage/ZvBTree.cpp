@@ -2,11 +2,9 @@
 // walks and range steps, batch reads of one leaf, locking and revalidation, flushing of the
 // changed nodes, and the bottom-up build from sorted keys.
 #include "ZvBTree.h"
-#include "ZvJournal.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
 
 #include "Format.h"
@@ -206,13 +204,7 @@ void TzvTree::UnlockTree(TLockOp LockOp, bool Force) {
   if (FLockCount < 1) throw EAssertionFailed();
   if (!Force && FShared->InContext(FTreeID, false)) return;
   if (--FLockCount == 0) {
-    std::exception_ptr settle;  // what this process wrote under the lock is committed first
     if (!NonIndexed()) {
-      try {
-        JournalSettle();
-      } catch (...) {
-        settle = std::current_exception();
-      }
       try {
         FShared->FKeyHandle->GroupRelease(FTreeID, FShared->Session().FSessionID, FLockOp);
       } catch (const Exception& e) {
@@ -221,7 +213,6 @@ void TzvTree::UnlockTree(TLockOp LockOp, bool Force) {
     }
     FLockOp = loNone;
     NoteDirty();
-    if (settle) std::rethrow_exception(settle);
   }
 }
 

@@ -1161,22 +1161,6 @@ void JournalCommit() {
   t.Journal->Commit();
 }
 
-void JournalSettle() {
-  TThreadJournal& t = tJournal;
-  if (!t.Active || t.Journal->Empty()) return;
-  try {
-    t.Journal->Commit();
-  } catch (const std::exception& e) {
-    LogEndFailure(u"Commit of journal before an unlock", e);
-    try {
-      t.Journal->Rollback();
-    } catch (const std::exception& r) {
-      LogEndFailure(u"Rollback of journal before an unlock", r);
-    }
-    throw;
-  }
-}
-
 void JournalCover(TOSFile& File, Int64 Offset, Integer Count) {
   TThreadJournal& t = tJournal;
   if (!t.Active || !File.IsOpen()) return;

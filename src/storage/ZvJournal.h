@@ -68,13 +68,6 @@ void JournalRollback();
 // journal removed); raises on failure. Later writes under the same guard start a new one.
 void JournalCommit();
 
-// Called before a table lock is given up inside a guard: the changes journaled so far are
-// committed (as JournalCommit), so that no other process can read, and build on, bytes that
-// a rollback of this journal would later take back. When they cannot be made durable they
-// are rolled back (the lock is still held) and the error raises. Does nothing without
-// journaled changes.
-void JournalSettle();
-
 // Journals bytes [Offset, Offset + Count) of File as they stand now, without a sync, inside
 // the thread's outermost guard: later writes of the range under the same guard need no sync
 // of their own, so a writer that names the ranges it will write first pays one sync for all.

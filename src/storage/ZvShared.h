@@ -184,7 +184,6 @@ class TzvShared : public IzvFieldDefsOwner {
   void UnlockRec(Integer RecNo);
   void LockTable();
   void UnlockTable();
-  void UnlockTableRanges();  // the whole-table ranges of LockTable, without the head
   void LockBTree();
   void UnlockBTree(bool Force);
   // The index head and the keys of every index (each index definition's LockKey).

@@ -11,8 +11,6 @@
 //   whole table   every slot (64-bit range)               the lock areas of every group
 //   index head    first index head bytes of the index file, raising when refused
 #include "ZvShared.h"
-
-#include <exception>
 #include "ZvJournal.h"
 
 #include "Format.h"
@@ -25,20 +23,6 @@ namespace {
 
 void HandleUnlockError(const Exception& E) {
   if (ZvUnlockErrorHandler) ZvUnlockErrorHandler(E);
-}
-
-// Gives a lock up after the thread's journaled changes are committed (see JournalSettle):
-// the lock goes even when they cannot be, and that error then raises.
-template <class F>
-void SettleThenUnlock(F&& Unlock) {
-  std::exception_ptr settle;
-  try {
-    JournalSettle();
-  } catch (...) {
-    settle = std::current_exception();
-  }
-  Unlock();
-  if (settle) std::rethrow_exception(settle);
 }
 
 }  // namespace
@@ -111,11 +95,6 @@ void TzvShared::UnlockHead(bool Force) {
     // a holder that failed
     if (--FHeadCount == 0) {
       try {
-        JournalSettle();
-      } catch (...) {
-        // the head's own failure is the one that passes on
-      }
-      try {
         if (FDataLevel < 10)
           FDataHandle->Unlock(FDataHeadOffset, FDataHeadSize, true);
         else
@@ -127,16 +106,14 @@ void TzvShared::UnlockHead(bool Force) {
     throw;
   }
   if (--FHeadCount == 0) {
-    SettleThenUnlock([&] {
-      try {
-        if (FDataLevel < 10)
-          FDataHandle->Unlock(FDataHeadOffset, FDataHeadSize, true);
-        else
-          FDataHandle->GroupRelease(0, Session().FSessionID, loExcl);
-      } catch (const Exception& e) {
-        HandleUnlockError(e);
-      }
-    });
+    try {
+      if (FDataLevel < 10)
+        FDataHandle->Unlock(FDataHeadOffset, FDataHeadSize, true);
+      else
+        FDataHandle->GroupRelease(0, Session().FSessionID, loExcl);
+    } catch (const Exception& e) {
+      HandleUnlockError(e);
+    }
   }
 }
 
@@ -150,13 +127,11 @@ void TzvShared::UnlockCtrls() {
   if (FCtrlBufSize == 0) return;
   Assert(FCtrlCount > 0);
   if (--FCtrlCount == 0) {
-    SettleThenUnlock([&] {
-      try {
-        FDataHandle->Unlock(FCtrlOffset, FCtrlBufSize, true);
-      } catch (const Exception& e) {
-        HandleUnlockError(e);
-      }
-    });
+    try {
+      FDataHandle->Unlock(FCtrlOffset, FCtrlBufSize, true);
+    } catch (const Exception& e) {
+      HandleUnlockError(e);
+    }
   }
 }
 
@@ -201,16 +176,14 @@ void TzvShared::CheckJournals() {
 Int64 TzvShared::RecoveryGen() const { return FJournalFolder.empty() ? 0 : JournalGeneration(FJournalFolder); }
 
 void TzvShared::UnlockRec(Integer RecNo) {
-  SettleThenUnlock([&] {
-    try {
-      if (FDataLevel < 10)
-        FDataHandle->Unlock(RecordOfs(RecNo), FDiskBufSize, true);
-      else
-        FDataHandle->GroupUnlockRec(RecNo, RecLockUser());
-    } catch (const Exception& e) {
-      HandleUnlockError(e);
-    }
-  });
+  try {
+    if (FDataLevel < 10)
+      FDataHandle->Unlock(RecordOfs(RecNo), FDiskBufSize, true);
+    else
+      FDataHandle->GroupUnlockRec(RecNo, RecLockUser());
+  } catch (const Exception& e) {
+    HandleUnlockError(e);
+  }
 }
 
 void TzvShared::LockTable() {
@@ -233,18 +206,6 @@ void TzvShared::LockTable() {
 
 void TzvShared::UnlockTable() {
   try {
-    JournalSettle();
-  } catch (...) {
-    UnlockTableRanges();
-    UnlockHead(false);
-    throw;
-  }
-  UnlockTableRanges();
-  UnlockHead(false);
-}
-
-void TzvShared::UnlockTableRanges() {
-  try {
     if (FDataLevel < 10) {
       FDataHandle->UnlockHigh(FFieldOffset, static_cast<Int64>(FDiskBufSize) * 0x7FFFFFFF, true);
     } else {
@@ -254,6 +215,7 @@ void TzvShared::UnlockTableRanges() {
   } catch (const Exception& e) {
     HandleUnlockError(e);
   }
+  UnlockHead(false);
 }
 
 void TzvShared::LockBTree() {
@@ -265,13 +227,11 @@ void TzvShared::UnlockBTree(bool Force) {
   if (!Force && InContext(FNumIndexs + 1, false)) return;
   Assert(FBTreeCount > 0);
   if (--FBTreeCount == 0) {
-    SettleThenUnlock([&] {
-      try {
-        FKeyHandle->Unlock(0, FKeyHeadSize, true);
-      } catch (const Exception& e) {
-        HandleUnlockError(e);
-      }
-    });
+    try {
+      FKeyHandle->Unlock(0, FKeyHeadSize, true);
+    } catch (const Exception& e) {
+      HandleUnlockError(e);
+    }
   }
 }
 
