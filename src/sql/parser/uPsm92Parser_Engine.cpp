@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "uPsm92Tables.h"
@@ -31,8 +32,9 @@ constexpr uintptr_t kStackHeadroom = 256 * 1024;
 constexpr uintptr_t kStackHeadroom = 64 * 1024;
 #endif
 
-// The lowest stack address a rule call may start at on this thread; 0 when the thread's
-// stack cannot be told (only the depth guard then holds).
+// The lowest stack address a rule call may start at on this thread (a stack smaller than
+// twice the headroom keeps half of itself free); 0 when the thread's stack cannot be told
+// (only the depth guard then holds).
 uintptr_t StackFloor() {
   thread_local const uintptr_t floor = [] {
     pthread_attr_t attr;
@@ -41,7 +43,7 @@ uintptr_t StackFloor() {
     size_t size = 0;
     const bool ok = pthread_attr_getstack(&attr, &low, &size) == 0;
     pthread_attr_destroy(&attr);
-    return ok && size > kStackHeadroom ? reinterpret_cast<uintptr_t>(low) + kStackHeadroom : uintptr_t(0);
+    return ok ? reinterpret_cast<uintptr_t>(low) + std::min<uintptr_t>(kStackHeadroom, size / 2) : uintptr_t(0);
   }();
   return floor;
 }
