@@ -54,57 +54,6 @@ Integer KillsPerSeed() {
 
 void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path) << Text; }
 
-// Reads rows of the account tables under record locks, through cursors of its own.
-class LockedReader {
- public:
-  explicit LockedReader(const std::vector<String>& Paths) {
-    for (const String& p : Paths) {
-      auto t = std::make_unique<Table>();
-      t->Owner = std::make_unique<test::TestTable>(u"V" + UTF8ToString(std::to_string(FTables.size())), &FDb);
-      std::unique_ptr<TzvShared, void (*)(TzvShared*)> shared(new TzvShared(nullptr, &FDb, true),
-                                                              [](TzvShared* S) { delete S; });
-      shared->FBaseName = p;
-      shared->Open(true);
-      t->Cursor = std::make_unique<TzvCursor>(t->Owner.get(), nullptr, true, shared.release());
-      t->Cursor->InitCursor();
-      t->Cursor->SwitchToIndex(u"Code");
-      t->Owner->SizeBuffers(t->Cursor->FBuffer.size());
-      t->Buffer.assign(t->Cursor->FBuffer.size(), 0);
-      FTables.push_back(std::move(t));
-    }
-  }
-  ~LockedReader() {
-    if (FDb.Context()->InTransaction(false)) FDb.Context()->RollbackTrans();
-    FTables.clear();
-  }
-  TzvContext& Context() { return *FDb.Context(); }
-
-  // The row's balance, read with its record lock (tried once: a refusal raises).
-  Integer Balance(size_t TableNo, Integer Row) {
-    Table& t = *FTables[TableNo];
-    TzvCursor& c = *t.Cursor;
-    TzvShared& s = *c.FShared;
-    std::copy(s.FDfltBuffer.begin(), s.FDfltBuffer.end(), t.Buffer.begin());
-    TzvField f;
-    f.Using(t.Buffer.data());
-    f.Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(test::TransferCode(Row));
-    if (!c.MoveToKey(c.ExtractKey(c.FActiveIndex, t.Buffer.data()), c.FKeySize, fnExact, false))
-      throw Exception(u"Row %s missing", {test::TransferCode(Row)});
-    const TzvGetResult r = c.GetCurrentRecord(TzvGetOpts{zvLock, zvTry}, t.Buffer.data());
-    if (r != zvOK) CheckGetResult(r, s.FTableName);
-    return f.Using(s.FFieldDefs->FieldByName(u"Balance")).GetAsInteger();
-  }
-
- private:
-  struct Table {
-    std::unique_ptr<test::TestTable> Owner;
-    std::unique_ptr<TzvCursor> Cursor;
-    std::vector<Byte> Buffer;
-  };
-  test::TestDatabase FDb;
-  std::vector<std::unique_ptr<Table>> FTables;
-};
-
 bool Retryable(const Exception& E) {
   if (dynamic_cast<const LockException*>(&E)) return true;
   const std::string m = StringToUTF8(E.Message());
@@ -153,7 +102,7 @@ int RunWriter(const String& A, const String& B, unsigned Seed, const std::string
 int RunVerifier(const String& A, const String& B, const std::string& StopPath, const std::string& ErrorPath,
                 ChildProcess& Self) {
   try {
-    LockedReader v({A, B});
+    TransferTables v({A, B});
     std::mt19937 rng(7);
     Self.Signal('r');
     long rounds = 0;
