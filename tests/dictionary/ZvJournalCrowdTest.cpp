@@ -54,6 +54,21 @@ Integer KillsPerSeed() {
 
 void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path) << Text; }
 
+bool Retryable(const Exception& E);
+
+// Opens the tables, waiting out a recovery another process holds as a worker would: an open
+// that gave up waiting is tried again.
+std::unique_ptr<TransferTables> OpenTables(const String& A, const String& B, std::mt19937& Rng) {
+  for (;;) {
+    try {
+      return std::make_unique<TransferTables>(std::vector<String>{A, B});
+    } catch (const Exception& e) {
+      if (!Retryable(e)) throw;
+      std::this_thread::sleep_for(std::chrono::microseconds(100 + Rng() % 1500));
+    }
+  }
+}
+
 bool Retryable(const Exception& E) {
   if (dynamic_cast<const LockException*>(&E)) return true;
   const std::string m = StringToUTF8(E.Message());
@@ -66,8 +81,9 @@ bool Retryable(const Exception& E) {
 // refusals are written to ErrorPath and end it.
 int RunWriter(const String& A, const String& B, unsigned Seed, const std::string& ErrorPath, ChildProcess& Self) {
   try {
-    TransferTables t({A, B});
     std::mt19937 rng(Seed);
+    auto tables = OpenTables(A, B, rng);
+    TransferTables& t = *tables;
     Self.Signal('r');
     for (;;) {
       TzvContext& ctx = t.Context();
@@ -102,8 +118,9 @@ int RunWriter(const String& A, const String& B, unsigned Seed, const std::string
 int RunVerifier(const String& A, const String& B, const std::string& StopPath, const std::string& ErrorPath,
                 ChildProcess& Self) {
   try {
-    TransferTables v({A, B});
     std::mt19937 rng(7);
+    auto tables = OpenTables(A, B, rng);
+    TransferTables& v = *tables;
     Self.Signal('r');
     long rounds = 0;
     while (!std::filesystem::exists(StopPath) || rounds == 0) {
