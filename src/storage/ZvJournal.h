@@ -12,9 +12,14 @@
 // When it ends by an exception, or JournalRollback is called, the before-images are written
 // back in reverse order, each file is cut to its old length, and the journal is removed.
 //
-// A journal left by a dead process (its writer holds an open-file-description lock on it for
-// as long as it lives) is rolled back by the next process that opens, or takes the data head
-// lock of, a table in its folder; a "Journal Rollback" record goes to DIAG.LOG.
+// A journal left by a dead process (its writer holds an open-file-description lock on byte 0
+// of it for as long as it lives) is rolled back by the next process that opens a table of its
+// folder, joins one to a transaction, takes a record lock or the data head lock of one, or
+// starts a commit over one; a "Journal Rollback" record goes to DIAG.LOG. The process rolling
+// it back holds byte 1 meanwhile, and the others wait for it (up to the retry timeout, then
+// they raise). Every rollback raises the folder's recovery generation ("JOURNAL.GEN", an
+// 8-byte counter shared through a mapping), so a transaction that read a table of the folder
+// before the rollback fails its commit with a lock refusal and is tried again.
 //
 // Journal file "JRN<pid 8 hex>-<counter 8 hex>.JNL", created exclusively, mode 0600:
 //   header, 32 bytes: "LGJ1", version 1 (u32), salt (u64), process id (u32), 4 zero bytes,
