@@ -170,7 +170,8 @@ void TzvShared::CheckJournals() {
   // not tell, since a later commit may bring it back to the value cached.
   if (FDataHandle->IsOpen() && !FDataHandle->GetCacheDirty()) FDataHandle->DropCache();
   if (FKeyHandle->IsOpen() && FBTreeCount == 0)
-    for (Integer i = 0; i < TreeCount(); ++i) GetTree(i)->ReleaseTree(true);
+    for (Integer i = 0; i < TreeCount(); ++i)
+      if (GetTree(i)->FLockCount == 0) GetTree(i)->ReleaseTree(true);  // a tree in use keeps its nodes
 }
 
 Int64 TzvShared::RecoveryGen() const { return FJournalFolder.empty() ? 0 : JournalGeneration(FJournalFolder); }
