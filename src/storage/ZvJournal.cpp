@@ -682,17 +682,6 @@ bool LockByte(int Fd, Int64 At, short Type) {
   return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// True when another open file description holds a lock on byte At of the file.
-bool ByteHeld(int Fd, Int64 At) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = At;
-  fl.l_len = 1;
-  if (fcntl(Fd, F_OFD_GETLK, &fl) != 0) return true;
-  return fl.l_type != F_UNLCK;
-}
-
 // True when the process Pid is gone, a zombie, or on its way out (the kernel's exiting flag
 // in /proc/<pid>/stat is set before the process gives up its files). A writer that still
 // holds its journal lock cannot have been reaped, so its id is not reused meanwhile.
@@ -1024,25 +1013,65 @@ std::map<std::string, uint64_t> gRefusedLogged;
 // check sees a writer's death at once.
 struct TLiveJournal {
   std::string Name;
-  int Fd = -1;
-  Cardinal Pid = 0;
+  int Fd = -1;      // the journal, kept open to test its locks
+  int ProcFd = -1;  // its writer's /proc/<pid>/stat, kept open to see the writer exiting
 };
+
+void CloseLive(std::vector<TLiveJournal>& Live) {
+  for (auto& l : Live) {
+    ::close(l.Fd);
+    if (l.ProcFd >= 0) ::close(l.ProcFd);
+  }
+  Live.clear();
+}
+
+// True while the journal is held by its writer alone (no recovery under way) and the writer
+// is not exiting: two system calls, so that a lock path may ask it of every live journal.
+bool StillLive(const TLiveJournal& L) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWriterByte;
+  fl.l_len = 2;
+  if (fcntl(L.Fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+  // a lock reaching byte 1 is a recoverer's (it holds both bytes as one range)
+  if (fl.l_len == 0 || fl.l_start + fl.l_len > kRecoverByte) return false;
+  if (L.ProcFd < 0) return false;
+  char buf[1024];
+  const ssize_t n = ::pread(L.ProcFd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');
+  char state = 0;
+  unsigned long flags = 0;
+  if (!p || std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) < 2) return false;
+  constexpr unsigned long kExiting = 0x4;
+  return state != 'Z' && state != 'X' && state != 'x' && (flags & kExiting) == 0;
+}
+
+TLiveJournal OpenLive(const std::string& Folder, const std::string& Name) {
+  TLiveJournal l;
+  l.Name = Name;
+  l.Fd = ::open((Folder + "/" + Name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (l.Fd < 0) return l;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", PidOfName(Name));
+  l.ProcFd = ::open(path, O_RDONLY | O_CLOEXEC);
+  return l;
+}
 
 struct TScanMark {
   struct timespec MTime {};
   bool Clean = false;  // no journal but live writers' was left, and the stamp is trusted
   std::vector<TLiveJournal> Live;
-  void CloseLive() {
-    for (auto& l : Live) ::close(l.Fd);
-    Live.clear();
-  }
 };
 std::mutex gScanLock;
 std::map<std::string, TScanMark> gScans;
 
 // Rolls back every dead journal of Folder; waits for journals another process is restoring
 // (or whose writer is dying) up to the retry timeout, and raises when the wait runs out or a
-// journal cannot be trusted. Live: the journals of live writers left in the folder.
+// journal cannot be trusted. Live: the journals of live writers left in the folder; journals
+// in it on the way in that are still live are not opened again.
 Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live) {
   // Our own writes must not be journaled while we restore another process's.
   IOSFileWriteObserver* saved = OSFileWriteObserver();
@@ -1051,6 +1080,12 @@ Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live
     IOSFileWriteObserver* O;
     ~Restore() { SetOSFileWriteObserver(O); }
   } restore{saved};
+  std::vector<TLiveJournal> known;
+  if (Live) known.swap(*Live);
+  struct Closer {
+    std::vector<TLiveJournal>& L;
+    ~Closer() { CloseLive(L); }
+  } knownCloser{known};
   Integer total = 0;
   const Cardinal start = OSFileTicks();
   for (;;) {
@@ -1063,20 +1098,21 @@ Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live
     std::sort(names.begin(), names.end());
     std::string waitingFor;
     std::vector<TLiveJournal> live;
-    struct LiveCloser {
-      std::vector<TLiveJournal>& L;
-      ~LiveCloser() {
-        for (auto& l : L) ::close(l.Fd);
-      }
-    } liveCloser{live};
+    Closer liveCloser{live};
     for (const std::string& n : names) {
+      auto k = std::find_if(known.begin(), known.end(), [&](const TLiveJournal& l) { return l.Name == n; });
+      if (k != known.end() && StillLive(*k)) {
+        live.push_back(*k);
+        known.erase(k);
+        continue;
+      }
       const TRecoverResult r = RecoverOne(Folder, n);
       if (r.Kind == rkRefused) RaiseRefused(Folder + "/" + n, r.Reason);
       if (r.Kind == rkDone) ++total;
       if (r.Kind == rkWait) waitingFor = Folder + "/" + n;
       if (r.Kind == rkLeft && Live) {
-        const int fd = ::open((Folder + "/" + n).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd >= 0) live.push_back({n, fd, PidOfName(n)});
+        TLiveJournal l = OpenLive(Folder, n);
+        if (l.Fd >= 0) live.push_back(l);
       }
     }
     if (waitingFor.empty()) {
@@ -1087,17 +1123,8 @@ Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live
       throw LockException(u"Journal %s is being rolled back by another process: gave up waiting",
                            {UTF8ToString(waitingFor)});
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    CloseLive(live);
   }
-}
-
-// True while every journal a scan left is still held by a live writer, none is being
-// restored, and no writer is dying: nothing in the folder needs a rollback.
-bool LiveStillLive(const std::vector<TLiveJournal>& Live) {
-  for (const TLiveJournal& l : Live) {
-    if (ByteHeld(l.Fd, kRecoverByte) || !ByteHeld(l.Fd, kWriterByte)) return false;
-    if (WriterDying(l.Pid)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -1179,24 +1206,30 @@ void JournalCheckFolder(const String& Folder) {
   const std::string folder = NormFolder(Folder);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return;
+  std::vector<TLiveJournal> live;
   {
     std::lock_guard<std::mutex> g(gScanLock);
-    auto it = gScans.find(folder);
-    if (it != gScans.end() && it->second.Clean && it->second.MTime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.MTime.tv_nsec == st.st_mtim.tv_nsec && LiveStillLive(it->second.Live))
+    TScanMark& mark = gScans[folder];
+    if (mark.Clean && mark.MTime.tv_sec == st.st_mtim.tv_sec && mark.MTime.tv_nsec == st.st_mtim.tv_nsec &&
+        std::all_of(mark.Live.begin(), mark.Live.end(), StillLive))
       return;
+    live.swap(mark.Live);  // this scan reuses them; another thread's meanwhile opens its own
   }
   struct timespec before {};
   clock_gettime(CLOCK_REALTIME, &before);
-  std::vector<TLiveJournal> live;
-  RecoverFolder(folder, &live);
+  try {
+    RecoverFolder(folder, &live);
+  } catch (...) {
+    CloseLive(live);
+    throw;
+  }
   // The folder's time stamp is coarse: a scan is trusted only when the stamp is well before
   // it, so that a journal made in the same tick is not missed. A writer's death does not
   // change the folder: the live writers' journals are watched through their locks.
   const double age = double(before.tv_sec - st.st_mtim.tv_sec) + 1e-9 * double(before.tv_nsec - st.st_mtim.tv_nsec);
   std::lock_guard<std::mutex> g(gScanLock);
   TScanMark& mark = gScans[folder];
-  mark.CloseLive();
+  CloseLive(mark.Live);
   mark.MTime = st.st_mtim;
   mark.Clean = age > 0.1;
   mark.Live.swap(live);
