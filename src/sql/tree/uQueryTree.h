@@ -20,6 +20,7 @@
 namespace ledgora {
 
 class TColumn;
+class TResultSet;
 
 class TSqlTreeNode {
  public:
@@ -162,6 +163,8 @@ class TExpression : public TSqlTreeNode {
   void SetHasAlias(bool Value) { FHasAlias = Value; }
   Integer GetValueIndex() const { return FValueIndex; }
   void SetValueIndex(Integer Value) { FValueIndex = Value; }
+  const TResultSet* GetValueRowSet() const { return FValueRowSet; }
+  void SetValueRowSet(const TResultSet* Value) { FValueRowSet = Value; }
   Integer GetSubQueryId() const { return FSubQueryId; }
   void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
 
@@ -185,6 +188,7 @@ class TExpression : public TSqlTreeNode {
   bool FHasAlias = false;
   Integer FSubQueryId = 0;
   Integer FValueIndex = -1;
+  const TResultSet* FValueRowSet = nullptr;  // the row set FValueIndex was found in; not owned
   Integer FDataSize = 0;  // 0 not yet known
   TAggregateSpec FAggregateSpec = asNone;
   String FVariableSpec;   // bind parameter name without the colon
