@@ -8,6 +8,8 @@
 #include "SysUtils.h"
 #include "Variant.h"
 #include "uColumn.h"
+#include "uFunctionExpression.h"
+#include "uFunctionRegistry.h"
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
@@ -362,6 +364,28 @@ const Byte* TExpressionEvaluator::Evaluate(TExpression* E, const TResultSet* Row
     case etValue:
     case etValueList:
       return nullptr;
+    case etFunction: {
+      auto* call = dynamic_cast<TFunctionExpression*>(E);
+      if (!call) SqlAssertionFailed(u"Internal coding error", UnitName, __LINE__);
+      // Dates, times and date-times reach a routine as date-time doubles.
+      std::vector<double> dates(call->GetArguments().size());
+      std::vector<const void*> args;
+      args.reserve(dates.size());
+      for (size_t i = 0; i < dates.size(); ++i) {
+        TExpression* arg = call->GetArguments()[i];
+        const Byte* v = Evaluate(arg, RowSet, IsAggregateEvaluation);
+        TFieldType t = arg->GetDataType();
+        if (v && (t == ftDate || t == ftTime || t == ftDateTime)) {
+          dates[i] = SqlValueToDateTime(ReadSqlDateValue(v, t), t);
+          v = reinterpret_cast<const Byte*>(&dates[i]);
+        }
+        args.push_back(v);
+      }
+      E->EnsureEvaluationBuffer();
+      void* result = E->GetEvaluationBuffer();
+      TFunctionRegistry::GetRegistry().Execute(call->GetName(), args, result, E->GetEvaluationBufferSize());
+      return static_cast<const Byte*>(result);
+    }
     case etColumn: {
       if (!rows) return nullptr;
       if (E->GetValueIndex() < 0 || E->GetValueRowSet() != RowSet) {

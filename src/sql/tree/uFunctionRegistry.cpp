@@ -37,9 +37,9 @@ void TFunctionDef::ValidateArguments(const TArgumentExpressions& Arguments) cons
   if (FInformationObject) FInformationObject->ValidateArguments(Arguments);
 }
 
-void TFunctionDef::Execute(const std::vector<const void*>& Arguments, void*& Result) const {
+void TFunctionDef::Execute(const std::vector<const void*>& Arguments, void*& Result, Integer ResultSize) const {
   if (!FFunctionRoutine) throw Exception(u"Routine not found for %s", {FFunctionName});
-  FFunctionRoutine(Arguments, Result);
+  FFunctionRoutine(Arguments, Result, ResultSize);
 }
 
 TFunctionRegistry& TFunctionRegistry::GetRegistry() {
@@ -92,10 +92,11 @@ void TFunctionRegistry::ValidateArguments(const String& Name, const TArgumentExp
   d->ValidateArguments(Arguments);
 }
 
-void TFunctionRegistry::Execute(const String& Name, const std::vector<const void*>& Arguments, void*& Result) const {
+void TFunctionRegistry::Execute(const String& Name, const std::vector<const void*>& Arguments, void*& Result,
+                                Integer ResultSize) const {
   const TFunctionDef* d = Find(Name);
   if (!d) throw InvalidFunctionException(Name);
-  d->Execute(Arguments, Result);
+  d->Execute(Arguments, Result, ResultSize);
 }
 
 }  // namespace ledgora

@@ -19,9 +19,9 @@ class TExpression;
 
 using TArgumentArray = std::vector<TFieldType>;
 // One pointer per argument given, nil for NULL; dates arrive as date-time doubles. The routine
-// writes the result at Result in the engine layout of its return type, or sets Result to nil
-// to return NULL.
-using TFunctionImpl = void (*)(const std::vector<const void*>& Arguments, void*& Result);
+// writes the result at Result (ResultSize bytes reserved, never written beyond) in the engine
+// layout of its return type, or sets Result to nil to return NULL.
+using TFunctionImpl = void (*)(const std::vector<const void*>& Arguments, void*& Result, Integer ResultSize);
 using TArgumentExpressions = std::vector<TExpression*>;
 
 // Function-specific checks and result sizes.
@@ -55,7 +55,7 @@ class TFunctionDef {
   Integer GetReturnDataSize(const TArgumentExpressions& Arguments) const;
   void ValidateArguments(const TArgumentExpressions& Arguments) const;
   // "Routine not found for %s" when the function has no routine.
-  void Execute(const std::vector<const void*>& Arguments, void*& Result) const;
+  void Execute(const std::vector<const void*>& Arguments, void*& Result, Integer ResultSize) const;
 
  private:
   String FFunctionName;
@@ -84,7 +84,8 @@ class TFunctionRegistry {
   Integer GetFunctionReturnDataSize(const String& Name, const TArgumentExpressions& Arguments) const;
   // "Unknown function: %s" for names that are not registered.
   void ValidateArguments(const String& Name, const TArgumentExpressions& Arguments) const;
-  void Execute(const String& Name, const std::vector<const void*>& Arguments, void*& Result) const;
+  void Execute(const String& Name, const std::vector<const void*>& Arguments, void*& Result,
+               Integer ResultSize) const;
 
  private:
   std::map<String, std::unique_ptr<TFunctionDef>> FList;  // keyed by the upper-cased name

@@ -11,7 +11,7 @@
 namespace ledgora {
 namespace {
 
-void FirstUpper(const std::vector<const void*>& Args, void*& Result) {
+void FirstUpper(const std::vector<const void*>& Args, void*& Result, Integer) {
   if (!Args[0]) {
     Result = nullptr;
     return;
@@ -20,7 +20,7 @@ void FirstUpper(const std::vector<const void*>& Args, void*& Result) {
   static_cast<char*>(Result)[0] = 'U';
 }
 
-void SecondUpper(const std::vector<const void*>&, void*& Result) { Result = nullptr; }
+void SecondUpper(const std::vector<const void*>&, void*& Result, Integer) { Result = nullptr; }
 
 class TFixedSize : public TInformationObject {
  public:
@@ -68,18 +68,18 @@ TEST(FunctionRegistry, RegistrationLookupAndExecution) {
 
   char out[8] = {};
   void* result = out;
-  reg.Execute(u"UPPER", {"abc"}, result);
+  reg.Execute(u"UPPER", {"abc"}, result, 8);
   EXPECT_STREQ(out, "Ubc");
-  reg.Execute(u"upper", {nullptr}, result);
+  reg.Execute(u"upper", {nullptr}, result, 8);
   EXPECT_EQ(result, nullptr);
   try {
-    reg.Execute(u"Now", {}, result);
+    reg.Execute(u"Now", {}, result, 8);
     FAIL();
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), u"Routine not found for Now");
   }
   try {
-    reg.Execute(u"Nope", {}, result);
+    reg.Execute(u"Nope", {}, result, 8);
     FAIL();
   } catch (const InvalidFunctionException& e) {
     EXPECT_EQ(e.Message(), u"Unknown function: Nope");
