@@ -177,7 +177,6 @@ TEST_F(SqlFunctions, Errors) {
     const char16_t* Message;
   };
   const Row rows[] = {
-      {"substring start 0", [] { return Call(u"substring", {W(u"abc"), F(0)}); }, u""},
       {"substring negative length", [] { return Call(u"substring", {W(u"abc"), I(1), I(-1)}); },
        u"Invalid length parameter passed to the substring function."},
       {"Asc of blank", [] { return Call(u"Asc", {W(u"")}); }, u"Argument to function Asc cannot be blank"},
@@ -185,7 +184,6 @@ TEST_F(SqlFunctions, Errors) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    if (!*r.Message) continue;
     try {
       Value(r.Make());
       ADD_FAILURE() << "no error";
