@@ -7,6 +7,7 @@
 #include "uExpressionEvaluator.h"
 #include "uMathUtils.h"
 #include "uPatternExpressions.h"
+#include "uPredicateExpressions.h"
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
@@ -173,9 +174,25 @@ bool TConditionEvaluator::Decide(TExpression* E, const TResultSet* RowSet) {
       return p->Compare(AsText(type, l), AsText(E->GetRight()->GetDataType(), r));
     }
     case etIsNull: return !l;
-    case etBetween:
-    case etIn:
-      throw Exception(u"UnImplemented expression type %s", {ExpTypeName(kind)});
+    case etBetween: {
+      auto* between = dynamic_cast<TBetweenExpression*>(E);
+      if (!between || !between->GetOperand()) SqlAssertionFailed(u"Internal coding error", UnitName, __LINE__);
+      const Byte* v = FExpressionEvaluator.Evaluate(between->GetOperand(), RowSet);
+      if (!v) return false;
+      bool lower = between->LeftExclusive ? EvaluateBigger(type, v, l) : EvaluateBiggerEqual(type, v, l);
+      if (!lower) return false;
+      return between->RightExclusive ? EvaluateSmaller(type, v, r) : EvaluateSmallerEqual(type, v, r);
+    }
+    case etIn: {
+      auto* list = dynamic_cast<TInValueListExpression*>(E->GetRight());
+      if (!list) SqlAssertionFailed(u"Cannot support in subquery yet", UnitName, __LINE__);
+      if (!l) return false;
+      for (Integer i = 0; i < list->GetInValueCount(); ++i) {
+        const Byte* v = FExpressionEvaluator.Evaluate(list->GetInValue(i), RowSet);
+        if (v && EvaluateEqual(type, l, v)) return true;
+      }
+      return false;
+    }
     default:
       return false;
   }

@@ -9,6 +9,7 @@
 #include "uColumn.h"
 #include "uException.h"
 #include "uPatternExpressions.h"
+#include "uPredicateExpressions.h"
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 #include "uSqlResultSet.h"
@@ -233,6 +234,60 @@ TEST(ExpressionEvaluator, ColumnsAreReadFromTheRowByName) {
   row.SetIsValueNull(0, true);
   EXPECT_FALSE(fx.Conditions.Evaluate(cond, &row));
   EXPECT_EQ(col->GetValueIndex(), 0);
+}
+
+TExpression* Between(TExpression* V, TExpression* Lo, TExpression* Hi, bool LoEx = false, bool HiEx = false) {
+  auto* e = new TBetweenExpression();
+  e->SetOperand(V);
+  e->Assign(Lo);
+  e->Assign(Hi);
+  e->LeftExclusive = LoEx;
+  e->RightExclusive = HiEx;
+  return e;
+}
+
+TExpression* In(TExpression* V, std::vector<TExpression*> Values) {
+  auto* list = new TInValueListExpression();
+  for (TExpression* v : Values) list->AddValue(v);
+  return Op(etIn, ftBoolean, 2, V, list);
+}
+
+TEST(ExpressionEvaluator, BetweenAndIn) {
+  TFixture fx;
+  auto i = [](int32_t v) { return Lit(ftInteger, v); };
+  struct Row {
+    const char* Name;
+    TExpression* Condition;
+    bool Expected;
+  };
+  const Row rows[] = {
+      {"inside", Between(i(5), i(1), i(5)), true},
+      {"upper bound excluded", Between(i(5), i(1), i(5), false, true), false},
+      {"lower bound excluded", Between(i(1), i(1), i(5), true, false), false},
+      {"below", Between(i(0), i(1), i(5)), false},
+      {"NULL operand", Between(Null(), i(1), i(5)), false},
+      {"NULL bound", Between(i(3), Null(), i(5)), false},
+      {"text range", Between(Str("ab "), Str("ab"), Str("ac")), true},
+      {"IN holds for 2", In(i(2), {i(1), i(2), Null()}), true},
+      {"IN of NULL", In(Null(), {i(1), i(2), Null()}), false},
+      {"IN without match", In(i(3), {i(1), i(2), Null()}), false},
+      {"NOT IN of NULL", Op(etNot, ftBoolean, 2, In(Null(), {i(1)})), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    EXPECT_EQ(fx.Holds(r.Condition), r.Expected);
+  }
+  auto* between = Between(Str("x"), Str("a"), Str("z"), true);
+  EXPECT_EQ(between->ToText(), u"x between a and z");
+}
+
+// An IN list of 100,000 values is decided in one pass over the list.
+TEST(ExpressionEvaluator, LongInList) {
+  TFixture fx;
+  std::vector<TExpression*> values;
+  for (int32_t v = 0; v < 100000; ++v) values.push_back(Lit(ftInteger, v));
+  EXPECT_TRUE(fx.Holds(In(Lit(ftInteger, int32_t(99999)), values)));
+  EXPECT_FALSE(fx.Holds(In(Lit(ftInteger, int32_t(100000)), values)));
 }
 
 // Ten thousand ORs decided over a row: deep, but bounded by the tree and never the text.
