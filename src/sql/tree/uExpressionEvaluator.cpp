@@ -7,6 +7,7 @@
 #include "Strings.h"
 #include "SysUtils.h"
 #include "Variant.h"
+#include "uCaseConvertExpressions.h"
 #include "uColumn.h"
 #include "uFunctionExpression.h"
 #include "uFunctionRegistry.h"
@@ -354,11 +355,28 @@ const Byte* TExpressionEvaluator::Evaluate(TExpression* E, const TResultSet* Row
     if (E->GetExpType() == etConvert) {
       E->EnsureEvaluationBuffer();
       TExpression* from = E->GetLeft();
-      GetConvertedValue(l, from->GetDataType(), E->GetDataType(), from->GetDataSize(), E->GetDataSize(), false,
-                        E->GetEvaluationBuffer());
+      auto* convert = dynamic_cast<TConvertExpression*>(E);
+      GetConvertedValue(l, from->GetDataType(), E->GetDataType(), from->GetDataSize(), E->GetDataSize(),
+                        convert && convert->FixedWidth, E->GetEvaluationBuffer());
       return E->GetEvaluationBuffer();
     }
     return l;
+  }
+  if (auto* caseExp = dynamic_cast<TCaseExp*>(E)) {
+    // The first WHEN whose condition holds gives the value; an ELSE clause gives it unless a
+    // later WHEN holds; neither gives NULL.
+    TConditionEvaluator conditions;
+    const Byte* result = nullptr;
+    for (Integer i = 0; i < caseExp->GetWhenClauseCount(); ++i) {
+      TExpression* clause = caseExp->GetWhenClause(i);
+      if (clause->GetExpType() == etCaseWhen) {
+        if (conditions.Evaluate(clause->GetLeft(), RowSet))
+          return clause->GetRight() ? Evaluate(clause->GetRight(), RowSet, IsAggregateEvaluation) : nullptr;
+      } else if (clause->GetLeft()) {
+        result = Evaluate(clause->GetLeft(), RowSet, IsAggregateEvaluation);
+      }
+    }
+    return result;
   }
   switch (E->GetExpType()) {
     case etValue:

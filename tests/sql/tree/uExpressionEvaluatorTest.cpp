@@ -8,6 +8,7 @@
 #include "Strings.h"
 #include "uColumn.h"
 #include "uException.h"
+#include "uCaseConvertExpressions.h"
 #include "uPatternExpressions.h"
 #include "uPredicateExpressions.h"
 #include "uQueryExceptions.h"
@@ -288,6 +289,41 @@ TEST(ExpressionEvaluator, LongInList) {
   for (int32_t v = 0; v < 100000; ++v) values.push_back(Lit(ftInteger, v));
   EXPECT_TRUE(fx.Holds(In(Lit(ftInteger, int32_t(99999)), values)));
   EXPECT_FALSE(fx.Holds(In(Lit(ftInteger, int32_t(100000)), values)));
+}
+
+TEST(ExpressionEvaluator, CaseAndFixedWidthCast) {
+  TFixture fx;
+  auto when = [](TExpression* Cond, TExpression* Result) {
+    auto* c = new TExpression(ntSystemFunc, etCaseWhen, Result->GetDataType());
+    c->Assign(Cond);
+    c->Assign(Result);
+    return c;
+  };
+  auto otherwise = [](TExpression* Result) {
+    auto* c = new TExpression(ntSystemFunc, etCaseElse, Result->GetDataType());
+    c->Assign(Result);
+    return c;
+  };
+  auto* noMatch = new TSearchedCaseExp();
+  noMatch->SetDataType(ftInteger);
+  noMatch->AddWhenClause(when(Cmp(etEqual, Lit(ftInteger, int32_t(1)), Lit(ftInteger, int32_t(2))), Lit(ftInteger, int32_t(10))));
+  EXPECT_EQ(fx.Values.Evaluate(noMatch, nullptr), nullptr);
+  noMatch->AddWhenClause(otherwise(Lit(ftInteger, int32_t(20))));
+  EXPECT_EQ(fx.Value<int32_t>(noMatch), 20);
+  auto* match = new TSearchedCaseExp();
+  match->SetDataType(ftInteger);
+  match->AddWhenClause(when(Cmp(etEqual, Null(), Lit(ftInteger, int32_t(2))), Lit(ftInteger, int32_t(10))));
+  match->AddWhenClause(when(Cmp(etEqual, Lit(ftInteger, int32_t(2)), Lit(ftInteger, int32_t(2))), Lit(ftInteger, int32_t(30))));
+  match->AddWhenClause(otherwise(Lit(ftInteger, int32_t(20))));
+  EXPECT_EQ(fx.Value<int32_t>(match), 30);
+  EXPECT_EQ(match->ToText(), u"Case When  = 2 Then 10 When 2 = 2 Then 30 Else 20 End");
+
+  auto* cast = new TConvertExpression();
+  cast->SetDataType(ftString);
+  cast->SetDataSize(6);
+  cast->FixedWidth = true;
+  cast->Assign(Lit(ftInteger, int32_t(42)));
+  EXPECT_STREQ(reinterpret_cast<const char*>(fx.Values.Evaluate(cast, nullptr)), "42   ");
 }
 
 // Ten thousand ORs decided over a row: deep, but bounded by the tree and never the text.
