@@ -14,6 +14,7 @@
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
+#include "uSqlValueAccess.h"
 #include "uSqlResultSet.h"
 
 namespace ledgora {
@@ -23,16 +24,8 @@ namespace {
 constexpr const char* UnitName = "uExpressionEvaluator";
 constexpr Int64 MSecsPerDay = 86400000;
 
-template <typename T>
-T Load(const void* P) {
-  T v;
-  std::memcpy(&v, P, sizeof v);
-  return v;
-}
-template <typename T>
-void Store(void* P, T V) {
-  std::memcpy(P, &V, sizeof V);
-}
+using sqlvalue::Load;
+using sqlvalue::Store;
 
 [[noreturn]] void Internal(int Line) { SqlAssertionFailed(u"Assertion failure", UnitName, Line); }
 

@@ -11,6 +11,7 @@
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
+#include "uSqlValueAccess.h"
 
 namespace ledgora {
 
@@ -19,12 +20,7 @@ namespace {
 constexpr const char* UnitName = "uExpressionEvaluator";
 constexpr Integer FloatPlaces = 9;  // tolerance 0.5001e-9
 
-template <typename T>
-T Load(const void* P) {
-  T v;
-  std::memcpy(&v, P, sizeof v);
-  return v;
-}
+using sqlvalue::Load;
 
 template <typename T>
 Integer Sign(T A, T B) {
@@ -57,19 +53,22 @@ Integer CompareValues(TFieldType Type, const void* L, const void* R) {
 
 enum TCmp { cmpEqual, cmpNotEqual, cmpBigger, cmpSmaller, cmpBiggerEqual, cmpSmallerEqual };
 
-bool Comparison(TCmp Op, TFieldType Type, const void* L, const void* R) {
-  if (!L || !R) {
-    // NULL orders before every value and equals NULL.
-    Integer c = (L ? 1 : 0) - (R ? 1 : 0);
-    switch (Op) {
-      case cmpEqual: return c == 0;
-      case cmpNotEqual: return c != 0;
-      case cmpBigger: return c > 0;
-      case cmpSmaller: return c < 0;
-      case cmpBiggerEqual: return c >= 0;
-      case cmpSmallerEqual: return c <= 0;
-    }
+// Whether the comparison Op holds for an exact order C (negative, zero, positive).
+bool Holds(TCmp Op, Integer C) {
+  switch (Op) {
+    case cmpEqual: return C == 0;
+    case cmpNotEqual: return C != 0;
+    case cmpBigger: return C > 0;
+    case cmpSmaller: return C < 0;
+    case cmpBiggerEqual: return C >= 0;
+    case cmpSmallerEqual: return C <= 0;
   }
+  return false;
+}
+
+bool Comparison(TCmp Op, TFieldType Type, const void* L, const void* R) {
+  // NULL orders before every value and equals NULL.
+  if (!L || !R) return Holds(Op, (L ? 1 : 0) - (R ? 1 : 0));
   if ((Type == ftDate || Type == ftDateTime) && (IsNullSqlDateValue(L, Type) || IsNullSqlDateValue(R, Type)))
     return false;  // an empty date is equal, unequal and ordered to nothing
   if (Type == ftFloat || Type == ftCurrency) {
@@ -94,15 +93,7 @@ bool Comparison(TCmp Op, TFieldType Type, const void* L, const void* R) {
   } else {
     c = CompareValues(Type, L, R);
   }
-  switch (Op) {
-    case cmpEqual: return c == 0;
-    case cmpNotEqual: return c != 0;
-    case cmpBigger: return c > 0;
-    case cmpSmaller: return c < 0;
-    case cmpBiggerEqual: return c >= 0;
-    case cmpSmallerEqual: return c <= 0;
-  }
-  return false;
+  return Holds(Op, c);
 }
 
 bool IsZero(const Byte* V, Integer Size) {

@@ -1,5 +1,6 @@
 // Engine value layouts, conversions, text forms and text comparisons.
 #include "uSqlEngineUtils.h"
+#include "uSqlValueAccess.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,17 +60,8 @@ const String& EmptyName() {
   SqlAssertionFailed(u"Unsupported data type \"" + SqlDataTypeName(Type) + u"\".", UnitName, Line);
 }
 
-template <typename T>
-T Load(const void* P) {
-  T v;
-  std::memcpy(&v, P, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Store(void* P, T V) {
-  std::memcpy(P, &V, sizeof V);
-}
+using sqlvalue::Load;
+using sqlvalue::Store;
 
 }  // namespace
 
