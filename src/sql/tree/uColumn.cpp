@@ -74,6 +74,7 @@ std::unique_ptr<TColumn> TColumn::Clone() const {
   c->IsUpper = IsUpper;
   c->IsDescending = IsDescending;
   c->OrderColumnIndex = OrderColumnIndex;
+  c->Table = Table;
   c->FTableName = FTableName;
   c->FColumnName = FColumnName;
   c->FColumnAlias = FColumnAlias;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Set.h"
 #include "Types.h"
 #include "Variant.h"
 #include "uSqlFieldType.h"
@@ -78,6 +79,17 @@ constexpr int ExpTypeCount = etCoalesce + 1;
 
 enum TAggregateSpec { asSelf, asNone, asLeft, asRight, asBoth, asFuncParam };
 
+enum TCompatibiltyMode { cmDBIsam, cmODBC };
+using TCompatibiltyModes = Set<TCompatibiltyMode, 8>;
+
+// Data-type classes and the rules by which operands meet.
+bool IsNumericType(TFieldType T);
+bool IsStringType(TFieldType T);
+bool IsDateTimeType(TFieldType T);
+bool AreTypesComparable(TFieldType A, TFieldType B);
+bool CanConvertType(TFieldType From, TFieldType To);
+TFieldType ResultTypeOf(TFieldType A, TFieldType B);
+
 const String& NodeTypeName(TNodeType Type);
 const String& ExpTypeName(TExpType Type);
 const String& ExpTypeSymbol(TExpType Type);  // empty where the kind has no symbol
@@ -119,6 +131,25 @@ class TExpression : public TSqlTreeNode {
   bool GetHasIsNullExpr() const;
   bool GetHasSubQuery() const;
   TExpression* GetAggDistinctExpression();
+  // ---- resolution ----
+  // Gives every node of the subtree a data type, inserting conversions where operands differ;
+  // raises DataTypeMismatchException for operands that cannot meet.
+  virtual void ResolveTypes(TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);
+  // Puts a conversion to ConvertTo in this node's place (a conversion node changes its type).
+  virtual void AddCast(TFieldType ConvertTo);
+  // Locates aggregates: asSelf for an aggregate, else where aggregates sit below.
+  virtual void ResolveAggregate();
+  // Raises for a plain column that no table resolved; true otherwise.
+  virtual bool CheckResolved();
+  // Widens comparisons of a nullable string or date operand with an empty value (or an open
+  // parameter) so that NULL rows take part, as the empty value does.
+  virtual void ResolveNullIssues();
+  // No column below, and not an aggregate.
+  bool GetIsLiteral() const;
+  // A deep copy of the subtree (base fields, column and value), without a parent.
+  TExpression* CloneTree() const;
+  static TFieldType ResultTypeOfOperands(const TExpression* Left, const TExpression* Right);
+
   // Binds every parameter whose name matches VariableSpec (any case; the last one wins).
   void BindParams(const std::vector<TSqlParam>& Params, bool ResetTypes);
   void ResetTypes();
@@ -140,7 +171,8 @@ class TExpression : public TSqlTreeNode {
   void SetExpType(TExpType Value) { FExpType = Value; }
   TFieldType GetDataType() const { return FDataType; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
-  virtual Integer GetDataSize() const { return FDataSize; }
+  // The cached size, else computed from the column, value, operands or type and cached.
+  virtual Integer GetDataSize() const;
   void SetDataSize(Integer Value) { FDataSize = Value; }
   // For a string type the character count (data size less one, halved for wide text); else 0.
   Integer GetFieldSize() const;
@@ -189,7 +221,7 @@ class TExpression : public TSqlTreeNode {
   Integer FSubQueryId = 0;
   Integer FValueIndex = -1;
   const TResultSet* FValueRowSet = nullptr;  // the row set FValueIndex was found in; not owned
-  Integer FDataSize = 0;  // 0 not yet known
+  mutable Integer FDataSize = 0;  // 0 not yet known
   TAggregateSpec FAggregateSpec = asNone;
   String FVariableSpec;   // bind parameter name without the colon
   std::vector<Byte> FValueData;

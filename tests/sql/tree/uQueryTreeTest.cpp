@@ -63,8 +63,8 @@ TEST(QueryTree, DebugDump) {
   TExpression* cmp = Binary(ntLogicalOperation, etBigger, Column(u"A", u"N", ftInteger), IntValue(5));
   cmp->SetSelectivityOverride(0.25);
   EXPECT_EQ(StringToUTF8(cmp->ToString(0, String())),
-            "\r\nExpression[Logical Op:Bigger:Boolean:0] Selectivity overriden :  0.2500"
-            "\r\n left[Expression[Leaf:Column:Integer:0] A.N:0 \r\n  ]"
+            "\r\nExpression[Logical Op:Bigger:Boolean:2] Selectivity overriden :  0.2500"
+            "\r\n left[Expression[Leaf:Column:Integer:4] A.N:0 \r\n  ]"
             "\r\n right[Expression[Leaf:Value:Integer:4] :5 Integer\r\n  ]");
   auto* param = new TExpression(ntLeaf, etValue);
   param->SetVariableSpec(u"when");
@@ -158,7 +158,7 @@ TEST(QueryTree, EvaluationBufferSizes) {
     e->EnsureEvaluationBuffer();
     EXPECT_EQ(e->GetEvaluationBuffer(), first);
   }
-  auto* unsized = new TExpression(ntLeaf, etValue, ftInteger);
+  auto* unsized = new TExpression(ntLeaf, etValue, ftUnknown);  // no size can be known
   EXPECT_THROW(unsized->EnsureEvaluationBuffer(), EAssertionFailed);
 }
 
