@@ -306,7 +306,79 @@ void TExpressionEvaluator::Divide(const TExpression* Expression, const void* Lef
   }
 }
 
+namespace {
+
+// Evaluation nests one call per level of the tree; beyond this depth a statement is refused
+// with an engine error instead of exhausting the stack. Long left-leaning chains of binary
+// operations (a sum of many terms) are walked in a loop and do not count against it.
+constexpr int kMaxEvaluationDepth = 1000;
+thread_local int GEvaluationDepth = 0;
+
+struct TDepthGuard {
+  TDepthGuard() {
+    if (++GEvaluationDepth > kMaxEvaluationDepth) {
+      --GEvaluationDepth;
+      throw ZervaneSqlException(u"Expression is nested too deeply to evaluate");
+    }
+  }
+  ~TDepthGuard() { --GEvaluationDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+};
+
+// A binary operation whose value comes from its two operands.
+bool IsChainOperation(const TExpression* E, bool IsAggregateEvaluation) {
+  if (!E || !E->GetLeft() || !E->GetRight() || E->GetPValueData()) return false;
+  if (E->GetAggregateSpec() == asSelf && !IsAggregateEvaluation) return false;
+  switch (E->GetExpType()) {
+    case etAdd:
+    case etSubtract:
+    case etMultiply:
+    case etDivide:
+    case etConcat:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const Byte* TExpressionEvaluator::EvaluateBinary(TExpression* E, const Byte* L, const TResultSet* RowSet,
+                                                 bool IsAggregateEvaluation) {
+  const Byte* r = Evaluate(E->GetRight(), RowSet, IsAggregateEvaluation);
+  if (!r) return nullptr;
+  E->EnsureEvaluationBuffer();
+  Byte* out = E->GetEvaluationBuffer();
+  switch (E->GetExpType()) {
+    case etAdd:
+    case etSubtract:
+    case etMultiply: Arithmetic(E, L, r, out); break;
+    case etDivide: Divide(E, L, r, out); break;
+    case etConcat: Concat(E, L, r, out, static_cast<size_t>(E->GetEvaluationBufferSize())); break;
+    default: Internal(__LINE__);
+  }
+  return out;
+}
+
 const Byte* TExpressionEvaluator::Evaluate(TExpression* E, const TResultSet* RowSet, bool IsAggregateEvaluation) {
+  TDepthGuard guard;
+  if (IsChainOperation(E, IsAggregateEvaluation) && IsChainOperation(E->GetLeft(), IsAggregateEvaluation)) {
+    // The left spine bottom-up in a loop: the lowest operation first, then each one above it.
+    std::vector<TExpression*> spine;
+    TExpression* n = E;
+    while (IsChainOperation(n->GetLeft(), IsAggregateEvaluation)) {
+      spine.push_back(n);
+      n = n->GetLeft();
+    }
+    const Byte* v = EvaluateNode(n, RowSet, IsAggregateEvaluation);
+    for (auto it = spine.rbegin(); it != spine.rend() && v; ++it) v = EvaluateBinary(*it, v, RowSet, IsAggregateEvaluation);
+    return v;
+  }
+  return EvaluateNode(E, RowSet, IsAggregateEvaluation);
+}
+
+const Byte* TExpressionEvaluator::EvaluateNode(TExpression* E, const TResultSet* RowSet, bool IsAggregateEvaluation) {
   auto copyOut = [&](const void* Src, size_t Size) -> const Byte* {
     E->EnsureEvaluationBuffer();
     Byte* out = E->GetEvaluationBuffer();
@@ -325,21 +397,7 @@ const Byte* TExpressionEvaluator::Evaluate(TExpression* E, const TResultSet* Row
   if (E->GetLeft() || E->GetRight()) {
     const Byte* l = E->GetLeft() ? Evaluate(E->GetLeft(), RowSet, IsAggregateEvaluation) : nullptr;
     if (!l) return nullptr;
-    if (E->GetRight()) {
-      const Byte* r = Evaluate(E->GetRight(), RowSet, IsAggregateEvaluation);
-      if (!r) return nullptr;
-      E->EnsureEvaluationBuffer();
-      Byte* out = E->GetEvaluationBuffer();
-      switch (E->GetExpType()) {
-        case etAdd:
-        case etSubtract:
-        case etMultiply: Arithmetic(E, l, r, out); break;
-        case etDivide: Divide(E, l, r, out); break;
-        case etConcat: Concat(E, l, r, out, static_cast<size_t>(E->GetEvaluationBufferSize())); break;
-        default: Internal(__LINE__);
-      }
-      return out;
-    }
+    if (E->GetRight()) return EvaluateBinary(E, l, RowSet, IsAggregateEvaluation);
     if (E->GetExpType() == etNegate) {
       E->EnsureEvaluationBuffer();
       Negate(E, l, E->GetEvaluationBuffer());

@@ -28,6 +28,12 @@ class TExpressionEvaluator {
                          Integer TargetSize, bool FixedWidth, void* Converted);
   void AssignValue(const TExpression* Expression, Int64 IntValue, void* Target);
   void Divide(const TExpression* Expression, const void* Left, const void* Right, void* Target);
+
+ private:
+  const Byte* EvaluateNode(TExpression* Expression, const TResultSet* RowSet, bool IsAggregateEvaluation);
+  // The value of a binary operation whose left operand's value is Left.
+  const Byte* EvaluateBinary(TExpression* Expression, const Byte* Left, const TResultSet* RowSet,
+                             bool IsAggregateEvaluation);
 };
 
 class TConditionEvaluator {

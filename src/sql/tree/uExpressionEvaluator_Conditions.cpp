@@ -135,15 +135,37 @@ bool TConditionEvaluator::Evaluate(TExpression* Condition, const TResultSet* Row
   return Decide(Condition, RowSet);
 }
 
+namespace {
+// Nested conditions (NOT over NOT, parenthesised groups) beyond this depth are refused with an
+// engine error instead of exhausting the stack; chains of AND and OR do not count against it.
+constexpr int kMaxConditionDepth = 1000;
+thread_local int GConditionDepth = 0;
+}  // namespace
+
 bool TConditionEvaluator::Decide(TExpression* E, const TResultSet* RowSet) {
+  if (GConditionDepth >= kMaxConditionDepth) throw ZervaneSqlException(u"Condition is nested too deeply to evaluate");
+  ++GConditionDepth;
+  struct TLeave {
+    ~TLeave() { --GConditionDepth; }
+  } leave;
   const TExpType kind = E->GetExpType();
-  if (kind == etNot || kind == etAnd || kind == etOr) {
-    // Both operands are always decided: no short-circuit.
-    bool a = E->GetLeft() ? Decide(E->GetLeft(), RowSet) : false;
-    if (kind == etNot) return !a;
-    bool b = E->GetRight() ? Decide(E->GetRight(), RowSet) : false;
-    return kind == etAnd ? (a && b) : (a || b);
+  if (kind == etAnd || kind == etOr) {
+    // Both operands are always decided: no short-circuit. A long chain of ANDs and ORs is
+    // walked down its left spine in a loop rather than one call per link.
+    std::vector<TExpression*> spine{E};
+    TExpression* n = E->GetLeft();
+    while (n && (n->GetExpType() == etAnd || n->GetExpType() == etOr)) {
+      spine.push_back(n);
+      n = n->GetLeft();
+    }
+    bool v = n ? Decide(n, RowSet) : false;
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      bool b = (*it)->GetRight() ? Decide((*it)->GetRight(), RowSet) : false;
+      v = (*it)->GetExpType() == etAnd ? (v && b) : (v || b);
+    }
+    return v;
   }
+  if (kind == etNot) return !(E->GetLeft() ? Decide(E->GetLeft(), RowSet) : false);
   const Byte* l = E->GetLeft() ? FExpressionEvaluator.Evaluate(E->GetLeft(), RowSet) : nullptr;
   const Byte* r = l && E->GetRight() ? FExpressionEvaluator.Evaluate(E->GetRight(), RowSet) : nullptr;
   const bool nullOperand = !l || (E->GetRight() && !r);

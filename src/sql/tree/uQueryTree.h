@@ -201,6 +201,10 @@ class TExpression : public TSqlTreeNode {
   void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
 
  protected:
+  // The identity text of this node around its left operand's text: what comes before it and
+  // what follows it.
+  String TextHead() const;
+  String TextTail() const;
   // The value text of a literal as the dump and the identity text show it.
   String ValueText() const;
   bool HasBoundValueOrNoVariable() const { return FVariableSpec.empty() || !FValueData.empty(); }

@@ -2,6 +2,8 @@
 // identity text (ToText) by which expression lists key their entries. Structure, binding and
 // buffers are in uQueryTree.cpp.
 #include <cstring>
+#include <typeinfo>
+#include <vector>
 
 #include "SysUtils.h"
 #include "uColumn.h"
@@ -66,12 +68,34 @@ String TExpression::ToString(Integer Level, const String& Id) const {
 
 String TExpression::ToText() const {
   if (!FText.empty()) return FText;
+  // Plain nodes down the left spine are composed in one pass, heads top-down and tails
+  // bottom-up, so a chain of thousands of ANDs, ORs or terms needs neither a stack frame nor a
+  // copy of the text per link. Only this node caches its text: caching every link of a long
+  // chain would hold the square of its length.
+  std::vector<const TExpression*> spine{this};
+  const TExpression* n = FLeft;
+  while (n && typeid(*n) == typeid(TExpression) && n->FText.empty() && n->FLeft) {
+    spine.push_back(n);
+    n = n->FLeft;
+  }
+  String s;
+  for (const TExpression* e : spine) s += e->TextHead();
+  if (n) s += n->ToText();
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) s += (*it)->TextTail();
+  if (!Trim(s).empty()) FText = s;
+  return s;
+}
+
+String TExpression::TextHead() const {
   const String& symbol = ExpTypeSymbol(FExpType);
   String s;
   if (!FRight && !symbol.empty()) s = u" " + symbol + u" ";
-  const bool paren = IsParenthesisedKind(FExpType);
-  if (paren) s += u"(";
-  if (FLeft) s += FLeft->ToText();
+  if (IsParenthesisedKind(FExpType)) s += u"(";
+  return s;
+}
+
+String TExpression::TextTail() const {
+  String s;
   if (FNodeType == ntLeaf && FExpType == etColumn && FColumn) {
     s += FColumn->ToText();
   } else if (FExpType == etValue) {
@@ -82,11 +106,10 @@ String TExpression::ToText() const {
       s += u" :" + FVariableSpec;
     }
   } else if (FRight) {
-    s += u" " + symbol + u" ";
+    s += u" " + ExpTypeSymbol(FExpType) + u" ";
   }
   if (FRight) s += FRight->ToText();
-  if (paren) s += u")";
-  if (!Trim(s).empty()) FText = s;
+  if (IsParenthesisedKind(FExpType)) s += u")";
   return s;
 }
 

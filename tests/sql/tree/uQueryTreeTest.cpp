@@ -195,6 +195,9 @@ TEST(QueryTree, DeepChainsAreWalkedWithoutRecursion) {
   chain->BindParams({{u"p", ftInteger, Variant(int(3))}}, true);
   EXPECT_FALSE(chain->GetHasUnboundVariable());
   chain->ReplaceNodeAll(p, IntValue(4));
+  String text = chain->ToText();
+  EXPECT_EQ(text.substr(0, 9), u"(((((((((");
+  EXPECT_EQ(text.substr(text.size() - 8), u"9) Or 4)");
 }
 
 }  // namespace

@@ -235,6 +235,20 @@ TEST(ExpressionResolution, LongAndDeepExpressions) {
   for (int i = 0; i < 200; ++i) deep = Node(ntOperation, etNegate, deep);
   deep->ResolveTypes({}, false);
   EXPECT_EQ(deep->GetDataType(), ftFloat);
+
+  // Far deeper nesting than any statement writes: an engine error, never a stack overflow.
+  TExpression* tooDeep = Lit(ftFloat, 1.0);
+  for (int i = 0; i < 5000; ++i) tooDeep = Node(ntOperation, etNegate, tooDeep);
+  tooDeep->ResolveTypes({}, false);
+  EXPECT_THROW(ev.Evaluate(tooDeep, nullptr), ZervaneSqlException);
+  TExpression* notNot = Node(ntLogicalOperation, etEqual, Lit(ftInteger, int32_t(1)), Lit(ftInteger, int32_t(1)));
+  for (int i = 0; i < 5000; ++i) notNot = Node(ntLogicalOperation, etNot, notNot);
+  TConditionEvaluator cond;
+  EXPECT_THROW(cond.Evaluate(notNot, nullptr), ZervaneSqlException);
+  TExpression* twoNots = Node(ntLogicalOperation, etNot,
+                              Node(ntLogicalOperation, etNot,
+                                   Node(ntLogicalOperation, etEqual, Lit(ftInteger, int32_t(1)), Lit(ftInteger, int32_t(1)))));
+  EXPECT_TRUE(cond.Evaluate(twoNots, nullptr));
 }
 
 }  // namespace
