@@ -286,6 +286,57 @@ void TExpressionEvaluator::AssignValue(const TExpression* Expression, Int64 IntV
     Internal(__LINE__);
 }
 
+void TExpressionEvaluator::EvaluateAggregate(TExpression* Aggregate, const TResultSet* RowSet,
+                                             std::vector<Byte>& CurrValue) {
+  const TFieldType t = Aggregate->GetDataType();
+  const size_t size = static_cast<size_t>(Aggregate->GetDataSize());
+  TExpression* arg = Aggregate->GetLeft();
+  switch (Aggregate->GetExpType()) {
+    case etCount: {
+      bool counts = RowSet && arg && (arg->GetExpType() == etAsterisk || Evaluate(arg, RowSet, true));
+      Int64 current = 0;
+      if (CurrValue.empty())
+        CurrValue.assign(size, 0);
+      else
+        current = IsIntegerType(t) ? LoadInteger(t, CurrValue.data()) : static_cast<Int64>(Load<double>(CurrValue.data()));
+      AssignValue(Aggregate, current + (counts ? 1 : 0), CurrValue.data());
+      return;
+    }
+    case etSum:
+    case etAvg:
+    case etMin:
+    case etMax: {
+      const Byte* v = RowSet && arg ? Evaluate(arg, RowSet, true) : nullptr;
+      if (!v) return;  // NULL leaves the running value as it is
+      if (CurrValue.empty()) {
+        CurrValue.assign(v, v + size);
+        return;
+      }
+      Byte* cur = CurrValue.data();
+      if (Aggregate->GetExpType() == etSum || Aggregate->GetExpType() == etAvg) {
+        if (IsIntegerType(t))
+          StoreInteger(t, cur, __int128(LoadInteger(t, cur)) + LoadInteger(t, v));
+        else if (t == ftFloat || t == ftCurrency)
+          Store(cur, Load<double>(cur) + Load<double>(v));
+        else
+          Internal(__LINE__);
+        return;
+      }
+      Integer c = TConditionEvaluator::Compare(nullptr, t, v, cur);
+      if (Aggregate->GetExpType() == etMin ? c < 0 : c > 0) {
+        std::memset(cur, 0, size);
+        size_t n = size;
+        if (t == ftString) n = std::min(size - 1, std::strlen(reinterpret_cast<const char*>(v)));
+        if (t == ftWideString) n = std::min(size / 2 - 1, std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(v))) * 2;
+        std::memcpy(cur, v, n);
+      }
+      return;
+    }
+    default:
+      CurrValue.clear();
+  }
+}
+
 void TExpressionEvaluator::Divide(const TExpression* Expression, const void* Left, const void* Right, void* Target) {
   TFieldType t = Expression->GetDataType();
   auto fail = [&](const char16_t* Fmt) { throw NoLogException(Fmt, {Expression->ToText()}); };

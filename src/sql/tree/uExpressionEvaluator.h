@@ -10,6 +10,8 @@
 // stays valid until that expression is evaluated again; evaluation allocates nothing per row.
 #pragma once
 
+#include <vector>
+
 #include "Types.h"
 #include "uSqlFieldType.h"
 
@@ -27,6 +29,9 @@ class TExpressionEvaluator {
   void GetConvertedValue(const void* Value, TFieldType SourceType, TFieldType TargetType, Integer SourceSize,
                          Integer TargetSize, bool FixedWidth, void* Converted);
   void AssignValue(const TExpression* Expression, Int64 IntValue, void* Target);
+  // One aggregation step over the row: CurrValue is the running value (empty for none yet),
+  // updated in place. COUNT never leaves it empty; SUM, AVG (its sum), MIN and MAX skip NULLs.
+  void EvaluateAggregate(TExpression* Aggregate, const TResultSet* RowSet, std::vector<Byte>& CurrValue);
   void Divide(const TExpression* Expression, const void* Left, const void* Right, void* Target);
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "Exception.h"
 #include "Strings.h"
@@ -324,6 +325,52 @@ TEST(ExpressionEvaluator, CaseAndFixedWidthCast) {
   cast->FixedWidth = true;
   cast->Assign(Lit(ftInteger, int32_t(42)));
   EXPECT_STREQ(reinterpret_cast<const char*>(fx.Values.Evaluate(cast, nullptr)), "42   ");
+}
+
+TEST(ExpressionEvaluator, AggregationSteps) {
+  TFixture fx;
+  TSqlFieldDefs defs(true, true);
+  auto* f = new TSqlField();
+  f->TableName = u"A";
+  f->Name = u"N";
+  f->DataType = ftInteger;
+  f->SetDataSize(4);
+  defs.AddField(f, false);
+  TResultSet row(&defs, true, false);
+  row.SetFieldCount(1);
+  auto column = [] {
+    auto* col = new TExpression(ntLeaf, etColumn, ftInteger);
+    auto c = std::make_unique<TColumn>();
+    c->SetTableName(u"A");
+    c->SetColumnName(u"N");
+    col->SetColumn(std::move(c));
+    return col;
+  };
+  auto aggregate = [&](TExpType Kind) { return Op(Kind, ftInteger, 4, column()); };
+  auto feed = [&](TExpression* Agg, std::vector<std::optional<int32_t>> Values) {
+    std::vector<Byte> running;
+    for (auto v : Values) {
+      row.SetIsValueNull(0, !v);
+      int32_t x = v.value_or(0);
+      std::memcpy(row.GetBufferPointer(0), &x, 4);
+      fx.Values.EvaluateAggregate(Agg, &row, running);
+    }
+    return running;
+  };
+  auto asInt = [](const std::vector<Byte>& B) {
+    int32_t v;
+    std::memcpy(&v, B.data(), 4);
+    return v;
+  };
+  std::vector<Byte> none;
+  fx.Values.EvaluateAggregate(aggregate(etCount), nullptr, none);
+  EXPECT_EQ(asInt(none), 0);  // COUNT over no rows
+  EXPECT_EQ(asInt(feed(aggregate(etCount), {1, std::nullopt, 3})), 2);
+  EXPECT_TRUE(feed(aggregate(etSum), {std::nullopt, std::nullopt}).empty());  // SUM of NULLs is NULL
+  EXPECT_EQ(asInt(feed(aggregate(etSum), {2, std::nullopt, 5})), 7);
+  EXPECT_EQ(asInt(feed(aggregate(etMin), {std::nullopt, 3})), 3);
+  EXPECT_EQ(asInt(feed(aggregate(etMax), {3, 9, 4})), 9);
+  EXPECT_THROW(feed(aggregate(etSum), {INT32_MAX, 1}), EIntOverflow);
 }
 
 // Ten thousand ORs decided over a row: deep, but bounded by the tree and never the text.
