@@ -64,16 +64,6 @@ enum TDataSetState {
   dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
 
-// In declaration order of the platform; the ordinals are not stored anywhere.
-enum TFieldType {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-  ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
-  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
-  ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
-  ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
-};
 // The platform's name of a field type ("String", "Integer", ...), used in messages.
 String FieldTypeName(TFieldType Type);
 bool IsBlobType(TFieldType Type);  // ftBlob .. ftTypedBinary, ftOraBlob, ftOraClob, ftWideMemo

@@ -7,6 +7,19 @@
 
 namespace ledgora {
 
+// The data-access layer's field-type codes, in the platform's declaration order. The ordinals
+// are not stored anywhere, but the SQL engine's messages name a type by its position.
+enum TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+  ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
+  ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
+  ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
+};
+constexpr int FieldTypeCount = ftSingle + 1;  // 52 codes, 0 to 51
+
 // Field attributes as the dataset layer declares them.
 enum TFieldAttribute { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = Set<TFieldAttribute, 8>;

@@ -1,0 +1,40 @@
+// BETWEEN and the value list of IN: the predicates that carry more than two children.
+#pragma once
+
+#include <vector>
+
+#include "uQueryTree.h"
+
+namespace ledgora {
+
+// operand BETWEEN lower (left) AND upper (right); each bound inclusive unless its flag says
+// exclusive.
+class TBetweenExpression : public TExpression {
+ public:
+  TBetweenExpression();
+  TExpression* GetOperand() const { return FOperand; }
+  void SetOperand(TExpression* Value);
+  bool LeftExclusive = false;
+  bool RightExclusive = false;
+  // Exclusivity is not shown: an exclusive and an inclusive range share one text.
+  String ToText() const override;
+
+ private:
+  TExpression* FOperand = nullptr;
+};
+
+// The values of an IN list in the order written; the IN predicate is an etIn expression whose
+// left child is the tested value and whose right child is this list.
+class TInValueListExpression : public TExpression {
+ public:
+  TInValueListExpression();
+  void AddValue(TExpression* Value);
+  TExpression* GetInValue(Integer Index) const { return FInList.at(static_cast<size_t>(Index)); }
+  Integer GetInValueCount() const { return static_cast<Integer>(FInList.size()); }
+  String ToText() const override;
+
+ private:
+  std::vector<TExpression*> FInList;  // not owning: expressions belong to their statement
+};
+
+}  // namespace ledgora

@@ -1,0 +1,237 @@
+// The query tree's node base and its expression base.
+//
+// Ownership: an expression is not owned by its parent. Each one enters the free list of the
+// statement that is current when it is made (the top of the process's statement stack) and is
+// freed with that statement; replacing a node only marks it Detached. A node owns its column,
+// its value and working buffers and its caches.
+//
+// Caches: the identity text (ToText) and the data size fill on first use; Assign, ReplaceNode
+// and ReplaceNodeAll clear the caches of the node they change; callers that edit a subtree in
+// other ways clear the caches of the nodes above it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Set.h"
+#include "Types.h"
+#include "Variant.h"
+#include "uSqlFieldType.h"
+
+namespace ledgora {
+
+class TColumn;
+class TResultSet;
+
+class TSqlTreeNode {
+ public:
+  TSqlTreeNode() = default;
+  TSqlTreeNode(const TSqlTreeNode&) = delete;
+  TSqlTreeNode& operator=(const TSqlTreeNode&) = delete;
+  virtual ~TSqlTreeNode();
+
+  // Multi-line debug dump, one space of indentation per level, CR LF between lines.
+  virtual String ToString(Integer Level, const String& Id) const = 0;
+  virtual String ToSqlText() const { return String(); }
+
+  TSqlTreeNode* GetParent() const { return FParent; }
+  void SetParent(TSqlTreeNode* Value) { FParent = Value; }
+  bool GetDetached() const { return FDetached; }
+  void SetDetached(bool Value) { FDetached = Value; }
+
+ private:
+  TSqlTreeNode* FParent = nullptr;
+  bool FDetached = false;
+};
+
+class TExpression;
+
+// What a statement needs to own the expressions made while it is current.
+class TSqlStatementBase : public TSqlTreeNode {
+ public:
+  TSqlStatementBase();  // pushes itself as the current statement
+  ~TSqlStatementBase() override;  // pops itself and frees its expressions
+
+  void AddToFreeList(TExpression* Expression);
+  size_t FreeListCount() const { return FFreeList.size(); }
+
+ private:
+  std::vector<TExpression*> FFreeList;
+};
+
+// The process's statement stack (statements are built on one thread at a time).
+TSqlStatementBase* CurrentStatement();
+void PushCurrentStatement(TSqlStatementBase* Statement);
+void PopCurrentStatement(TSqlStatementBase* Statement);
+
+enum TNodeType {
+  ntLeaf, ntLeafExpression, ntOperation, ntLogicalOperation, ntAggregateFunc, ntSystemFunc, ntAggregateDistinct
+};
+
+enum TExpType {
+  etValue, etQuery, etTrue, etFalse, etValueList, etAsterisk, etFunction, etLimit, etColumn, etNegate, etAdd,
+  etSubtract, etMultiply, etDivide, etConcat, etNot, etEqual, etBiggerEqual, etBigger, etSmaller, etSmallerEqual,
+  etBetween, etNotEqual, etLike, etSimilarTo, etAnd, etOr, etIn, etExists, etIsNull, etCount, etSum, etMin, etMax,
+  etAvg, etIfNull, etConvert, etCaseWhen, etCaseElse, etExtract, etPosition, etTrim, etSubString, etNullIf, etCase,
+  etCoalesce
+};
+constexpr int ExpTypeCount = etCoalesce + 1;
+
+enum TAggregateSpec { asSelf, asNone, asLeft, asRight, asBoth, asFuncParam };
+
+enum TCompatibiltyMode { cmDBIsam, cmODBC };
+using TCompatibiltyModes = Set<TCompatibiltyMode, 8>;
+
+// Data-type classes and the rules by which operands meet.
+bool IsNumericType(TFieldType T);
+bool IsStringType(TFieldType T);
+bool IsDateTimeType(TFieldType T);
+bool AreTypesComparable(TFieldType A, TFieldType B);
+bool CanConvertType(TFieldType From, TFieldType To);
+TFieldType ResultTypeOf(TFieldType A, TFieldType B);
+
+const String& NodeTypeName(TNodeType Type);
+const String& ExpTypeName(TExpType Type);
+const String& ExpTypeSymbol(TExpType Type);  // empty where the kind has no symbol
+const String& QuantifierName(int Index);
+const String& UnionTypeName(int Index);
+const String& JoinTypeName(int Index);
+const String& TableTypeName(int Index);
+const String& HintTypeName(int Index);
+
+// One bind parameter as the caller hands it: a name, a data type and a value.
+struct TSqlParam {
+  String Name;
+  TFieldType DataType = ftUnknown;
+  Variant Value;  // Null for a parameter without a value
+};
+
+class TExpression : public TSqlTreeNode {
+ public:
+  // Enters the free list of the current statement; there must be one.
+  TExpression();
+  TExpression(TNodeType NodeType, TExpType ExpType, TFieldType DataType = ftUnknown);
+  ~TExpression() override;
+
+  String ToString(Integer Level, const String& Id) const override;
+  // The identity text by which lists key and compare expressions; not SQL.
+  virtual String ToText() const;
+
+  // Attaches a child: the left slot when empty, else the right one.
+  virtual void Assign(TExpression* Expression);
+  // Replaces one direct child (New may be none); Old is marked Detached.
+  void ReplaceNode(TExpression* Old, TExpression* New);
+  // Every child slot of the subtree that holds Old is set to New.
+  void ReplaceNodeAll(TExpression* Old, TExpression* New);
+  void ClearCaches() const;
+
+  bool GetHasBindVariable() const;
+  bool GetHasUnboundVariable() const;
+  bool GetBindNeedsRebuild() const;
+  bool GetHasIsNullExpr() const;
+  bool GetHasSubQuery() const;
+  TExpression* GetAggDistinctExpression();
+  // ---- resolution ----
+  // Gives every node of the subtree a data type, inserting conversions where operands differ;
+  // raises DataTypeMismatchException for operands that cannot meet.
+  virtual void ResolveTypes(TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);
+  // Puts a conversion to ConvertTo in this node's place (a conversion node changes its type).
+  virtual void AddCast(TFieldType ConvertTo);
+  // Locates aggregates: asSelf for an aggregate, else where aggregates sit below.
+  virtual void ResolveAggregate();
+  // Raises for a plain column that no table resolved; true otherwise.
+  virtual bool CheckResolved();
+  // Widens comparisons of a nullable string or date operand with an empty value (or an open
+  // parameter) so that NULL rows take part, as the empty value does.
+  virtual void ResolveNullIssues();
+  // No column below, and not an aggregate.
+  bool GetIsLiteral() const;
+  // A deep copy of the subtree (base fields, column and value), without a parent.
+  TExpression* CloneTree() const;
+  static TFieldType ResultTypeOfOperands(const TExpression* Left, const TExpression* Right);
+
+  // Binds every parameter whose name matches VariableSpec (any case; the last one wins).
+  void BindParams(const std::vector<TSqlParam>& Params, bool ResetTypes);
+  void ResetTypes();
+
+  // The evaluator's buffer: DataSize bytes, at least 32 for ftString and 64 for ftWideString.
+  void EnsureEvaluationBuffer();
+  Byte* GetEvaluationBuffer() { return FEvaluationBuffer.data(); }
+  Integer GetEvaluationBufferSize() const { return static_cast<Integer>(FEvaluationBuffer.size()); }
+
+  // Predicate helpers.
+  static void AddExpressionToPredicate(TExpression*& Predicate, TExpression* Expression);
+  static void RemoveExpressionFromPredicate(TExpression*& Predicate, TExpression* Expression);
+
+  TExpression* GetLeft() const { return FLeft; }
+  TExpression* GetRight() const { return FRight; }
+  TNodeType GetNodeType() const { return FNodeType; }
+  void SetNodeType(TNodeType Value) { FNodeType = Value; }
+  TExpType GetExpType() const { return FExpType; }
+  void SetExpType(TExpType Value) { FExpType = Value; }
+  TFieldType GetDataType() const { return FDataType; }
+  void SetDataType(TFieldType Value) { FDataType = Value; }
+  // The cached size, else computed from the column, value, operands or type and cached.
+  virtual Integer GetDataSize() const;
+  void SetDataSize(Integer Value) { FDataSize = Value; }
+  // For a string type the character count (data size less one, halved for wide text); else 0.
+  Integer GetFieldSize() const;
+  TColumn* GetColumn() const { return FColumn.get(); }
+  void SetColumn(std::unique_ptr<TColumn> Value);
+  const String& GetVariableSpec() const { return FVariableSpec; }
+  void SetVariableSpec(const String& Value) { FVariableSpec = Value; }
+  const Byte* GetPValueData() const { return FValueData.empty() ? nullptr : FValueData.data(); }
+  // The value of a literal or bound parameter as an engine value of DataType.
+  void SetValueData(const void* Data, Integer Size);
+  void ClearValueData() { FValueData.clear(); }
+  TAggregateSpec GetAggregateSpec() const { return FAggregateSpec; }
+  void SetAggregateSpec(TAggregateSpec Value) { FAggregateSpec = Value; }
+  bool GetIsAggregate() const { return FAggregateSpec != asNone; }
+  double GetSelectivityOverride() const { return FSelectivityOverride; }
+  void SetSelectivityOverride(double Value) { FSelectivityOverride = Value; }
+  bool GetImplicitCreation() const { return FImplicitCreation; }
+  void SetImplicitCreation(bool Value) { FImplicitCreation = Value; }
+  bool GetHasAlias() const { return FHasAlias; }
+  void SetHasAlias(bool Value) { FHasAlias = Value; }
+  Integer GetValueIndex() const { return FValueIndex; }
+  void SetValueIndex(Integer Value) { FValueIndex = Value; }
+  const TResultSet* GetValueRowSet() const { return FValueRowSet; }
+  void SetValueRowSet(const TResultSet* Value) { FValueRowSet = Value; }
+  Integer GetSubQueryId() const { return FSubQueryId; }
+  void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
+
+ protected:
+  // The identity text of this node around its left operand's text: what comes before it and
+  // what follows it.
+  String TextHead() const;
+  String TextTail() const;
+  // The value text of a literal as the dump and the identity text show it.
+  String ValueText() const;
+  bool HasBoundValueOrNoVariable() const { return FVariableSpec.empty() || !FValueData.empty(); }
+
+  TExpression* FLeft = nullptr;
+  TExpression* FRight = nullptr;
+
+ private:
+  void Init();
+  bool AnyInTree(bool (*Test)(const TExpression&)) const;
+
+  double FSelectivityOverride = -1;  // -1 none
+  TNodeType FNodeType = ntLeaf;
+  TExpType FExpType = etValue;
+  TFieldType FDataType = ftUnknown;
+  bool FImplicitCreation = false;
+  bool FHasAlias = false;
+  Integer FSubQueryId = 0;
+  Integer FValueIndex = -1;
+  const TResultSet* FValueRowSet = nullptr;  // the row set FValueIndex was found in; not owned
+  mutable Integer FDataSize = 0;  // 0 not yet known
+  TAggregateSpec FAggregateSpec = asNone;
+  String FVariableSpec;   // bind parameter name without the colon
+  std::vector<Byte> FValueData;
+  std::vector<Byte> FEvaluationBuffer;
+  std::unique_ptr<TColumn> FColumn;
+  mutable String FText;   // cache of ToText
+};
+
+}  // namespace ledgora
