@@ -13,6 +13,7 @@
 #include "uParserTool.h"
 
 using namespace ledgora;
+using namespace ledgora::sql;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "uTessarineASTNode.h"
 
 using namespace ledgora;
+using namespace ledgora::sql;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 16 * 1024) return 0;  // bounded work per input

@@ -1,7 +1,7 @@
 // CASE and CAST nodes.
 #include "uCaseConvertExpressions.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TCaseExp::TCaseExp() : TExpression(ntSystemFunc, etCase) {}
 
@@ -24,4 +24,4 @@ String TCaseExp::ToText() const {
 
 TConvertExpression::TConvertExpression() : TExpression(ntSystemFunc, etConvert) {}
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -5,7 +5,7 @@
 
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 // A CASE: node type ntSystemFunc, kind etCase. A clause is an etCaseWhen expression (left the
 // condition, right the result) or an etCaseElse expression (left the result).
@@ -33,4 +33,4 @@ class TConvertExpression : public TExpression {
   bool FixedWidth = false;  // converted text is padded to the full target width (CHAR, NCHAR)
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -3,7 +3,7 @@
 
 #include "SysUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 // The content of a double-quoted name with doubled quotes undoubled; false when not quoted.
@@ -83,4 +83,4 @@ std::unique_ptr<TColumn> TColumn::Clone() const {
   return c;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

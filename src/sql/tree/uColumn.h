@@ -4,7 +4,7 @@
 
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TColumn : public TSqlTreeNode {
  public:
@@ -50,4 +50,4 @@ class TColumn : public TSqlTreeNode {
   bool FAliasQuoted = false;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -17,7 +17,7 @@
 #include "uSqlValueAccess.h"
 #include "uSqlResultSet.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -524,4 +524,4 @@ const Byte* TExpressionEvaluator::EvaluateNode(TExpression* E, const TResultSet*
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

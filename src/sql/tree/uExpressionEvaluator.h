@@ -15,7 +15,7 @@
 #include "Types.h"
 #include "uSqlFieldType.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TExpression;
 class TResultSet;
@@ -62,4 +62,4 @@ class TConditionEvaluator {
   TExpressionEvaluator FExpressionEvaluator;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

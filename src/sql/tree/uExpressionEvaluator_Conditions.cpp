@@ -13,7 +13,7 @@
 #include "uSqlEngineUtils.h"
 #include "uSqlValueAccess.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool TConditionEvaluator::Decide(TExpression* E, const TResultSet* RowSet) {
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -6,7 +6,7 @@
 #include "Exception.h"
 #include "SysUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TExpressionList::TExpressionList(const TExpressionList& Source) : FList(Source.FList) {}
 
@@ -112,4 +112,4 @@ String TExpressionList::ToString(Integer Level, const String& Id) const {
   return s;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

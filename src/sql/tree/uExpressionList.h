@@ -10,7 +10,7 @@
 
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TExpressionList {
  public:
@@ -55,4 +55,4 @@ class TExpressionList {
   std::unordered_map<String, std::vector<TExpression*>> FSortedDict;  // lower-cased trimmed text
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -1,7 +1,7 @@
 // Function call nodes.
 #include "uFunctionExpression.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TFunctionExpression::TFunctionExpression(const String& Name) : TExpression(ntLeafExpression, etFunction), FName(Name) {}
 
@@ -20,4 +20,4 @@ String TFunctionExpression::ToText() const {
   return s + u")";
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -5,7 +5,7 @@
 
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TFunctionExpression : public TExpression {
  public:
@@ -20,4 +20,4 @@ class TFunctionExpression : public TExpression {
   std::vector<TExpression*> FArguments;  // owned by the statement, like every expression
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -7,7 +7,7 @@
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TFunctionDef::TFunctionDef(const String& Name, const TArgumentArray& Arguments, Integer MinimumArguments,
                            TFieldType ReturnType, TFunctionImpl Function,
@@ -99,4 +99,4 @@ void TFunctionRegistry::Execute(const String& Name, const std::vector<const void
   d->Execute(Arguments, Result, ResultSize);
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -13,7 +13,7 @@
 #include "Types.h"
 #include "uSqlFieldType.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TExpression;
 
@@ -91,4 +91,4 @@ class TFunctionRegistry {
   std::map<String, std::unique_ptr<TFunctionDef>> FList;  // keyed by the upper-cased name
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -1,7 +1,7 @@
 // LIKE pattern compilation, equivalences and matching.
 #include "uLikePattern.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 constexpr Integer kLiteral = 0;
@@ -82,4 +82,4 @@ bool TLikePattern::IsEquivalentToBetweenPredicate() const {
          FLike[static_cast<size_t>(FFirstWildCard)] == u'%' && !EndsWithBlank(BetweenPrefix());
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -14,7 +14,7 @@
 
 #include "Types.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TLikePattern {
  public:
@@ -43,4 +43,4 @@ class TLikePattern {
   std::vector<Integer> FWildCardType;  // one entry per character of FPattern
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -5,7 +5,7 @@
 #include "uQueryExceptions.h"
 #include "uTessarineASTNode.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 std::unique_ptr<TPsm92Parser> TParserTool::CreateParser(const String& Text, const String& Rule) {
   RegisterSqlNodeClasses();
@@ -37,4 +37,4 @@ std::unique_ptr<TPsm92Parser> TParserTool::CreateParser(const String& Text, cons
   return parser;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

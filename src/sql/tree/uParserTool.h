@@ -6,7 +6,7 @@
 #include "Types.h"
 #include "uPsm92Parser.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TParserTool {
  public:
@@ -27,4 +27,4 @@ class TParserTool {
   bool FError = false;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

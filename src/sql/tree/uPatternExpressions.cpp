@@ -7,7 +7,7 @@
 #include "uQueryExceptions.h"
 #include "uSqlRegEx.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool TSimilarToExpression::Compare(const String& Value, const String& Pattern) {
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -9,7 +9,7 @@
 #include "uLikePattern.h"
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TSqlRegEx;
 
@@ -58,4 +58,4 @@ class TSimilarToExpression : public TPatternMatchingExpression {
   std::unique_ptr<TSqlRegEx> FRegExpr;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

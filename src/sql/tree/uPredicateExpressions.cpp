@@ -1,7 +1,7 @@
 // BETWEEN and IN value lists.
 #include "uPredicateExpressions.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TBetweenExpression::TBetweenExpression() : TExpression(ntLogicalOperation, etBetween, ftBoolean) {}
 
@@ -33,4 +33,4 @@ String TInValueListExpression::ToText() const {
   return s + u")";
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -5,7 +5,7 @@
 
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 // operand BETWEEN lower (left) AND upper (right); each bound inclusive unless its flag says
 // exclusive.
@@ -37,4 +37,4 @@ class TInValueListExpression : public TExpression {
   std::vector<TExpression*> FInList;  // not owning: expressions belong to their statement
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

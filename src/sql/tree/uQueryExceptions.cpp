@@ -5,7 +5,7 @@
 #include "SysUtils.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -66,4 +66,4 @@ void SqlAssertionFailed(const String& Msg, const char* UnitName, int Line) {
   throw EAssertionFailed(Format(u"%s (%s, line %d)", {Msg, String(UnitName, UnitName + std::char_traits<char>::length(UnitName)), Line}));
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

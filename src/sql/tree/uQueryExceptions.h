@@ -8,7 +8,7 @@
 #include "uException.h"
 #include "uSqlFieldType.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class ZervaneSqlException : public NoLogException {
  public:
@@ -80,4 +80,4 @@ class AggregateDistinctConflict : public ZervaneSqlException {
 // ordinary (logged) assertion error whatever the build's assertion setting.
 [[noreturn]] void SqlAssertionFailed(const String& Msg, const char* UnitName, int Line);
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -10,7 +10,7 @@
 #include "uQueryExceptions.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -352,4 +352,4 @@ void TExpression::RemoveExpressionFromPredicate(TExpression*& Predicate, TExpres
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -18,7 +18,7 @@
 #include "Variant.h"
 #include "uSqlFieldType.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TColumn;
 class TResultSet;
@@ -234,4 +234,4 @@ class TExpression : public TSqlTreeNode {
   mutable String FText;   // cache of ToText
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

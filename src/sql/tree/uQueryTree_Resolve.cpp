@@ -12,7 +12,7 @@
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -429,4 +429,4 @@ void TExpression::ResolveNullIssues() {
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

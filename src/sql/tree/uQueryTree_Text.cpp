@@ -10,7 +10,7 @@
 #include "uQueryTree.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -113,4 +113,4 @@ String TExpression::TextTail() const {
   return s;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -3,7 +3,7 @@
 
 #include "SysUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 TRowSource::TRowSource(TRowSourceCreator* Creator, TComponent* QueryOwner, const String& RowSourceID)
     : FRowSourceID(RowSourceID), FOwner(Creator), FQueryOwner(QueryOwner) {
@@ -84,4 +84,4 @@ void InitRowSourceRegistry() {
 
 void DoneRowSourceRegistry() { RegistryHolder().reset(); }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

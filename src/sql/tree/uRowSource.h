@@ -20,7 +20,6 @@
 #include "Variant.h"
 
 namespace ledgora {
-
 class TField;
 class TFieldDef;
 class TFieldDefs;
@@ -29,6 +28,10 @@ class TIndexDefs;
 class TComponent;
 class TzvDatabase;
 class TnBits;
+}  // namespace ledgora
+
+namespace ledgora::sql {
+
 class TRowSourceCreator;
 
 // Locate options as the dataset layer stores its set: bit 0 case-insensitive, bit 1 partial key.
@@ -152,4 +155,4 @@ TRowSourceRegistry* RowSourceRegistry();
 void InitRowSourceRegistry();
 void DoneRowSourceRegistry();
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -13,7 +13,7 @@
 #include "uStrMemUtils.h"
 #include "uStrMemUtils_Parse.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -344,4 +344,4 @@ void ReadVariantValue(Variant& Value, const void* Buffer, int Size) {
 
 String IndentSpaces(int Count) { return String(static_cast<size_t>(std::max(Count, 0)), u' '); }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

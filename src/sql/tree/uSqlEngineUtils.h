@@ -28,7 +28,7 @@
 #include "Variant.h"
 #include "uSqlFieldType.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 // Names by type code: SqlDataTypeNames for "Unsupported data type", DataTypeDisplayNames for
 // the type-mismatch messages. Codes without an engine value have empty names.
@@ -77,4 +77,4 @@ inline int CompareChars(WideChar A, WideChar B) { return int(A) - int(B); }
 void ReadVariantValue(Variant& Value, const void* Buffer, int Size);
 String IndentSpaces(int Count);
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -9,7 +9,7 @@
 #include "uSqlEngineUtils.h"
 #include "uSqlFunctions_Info.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace sqlfn {
 
@@ -46,4 +46,4 @@ void RegisterBuiltInSqlFunctions(TFunctionRegistry& Registry) {
   sqlfn::RegisterNumberAndDateFunctions(Registry);
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

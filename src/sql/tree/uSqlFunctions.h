@@ -2,11 +2,11 @@
 // program initialises, before any statement is prepared.
 #pragma once
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TFunctionRegistry;
 
 // Registers every built-in function; a name already registered keeps its first definition.
 void RegisterBuiltInSqlFunctions(TFunctionRegistry& Registry);
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

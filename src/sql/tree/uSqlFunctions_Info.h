@@ -7,7 +7,7 @@
 #include "DateTime.h"
 #include "Types.h"
 
-namespace ledgora::sqlfn {
+namespace ledgora::sql::sqlfn {
 
 using TArgs = std::vector<const void*>;
 
@@ -46,4 +46,4 @@ void PutTime(void* Result, TDateTime Value);  // milliseconds of the day
 void RegisterTextFunctions(class TFunctionRegistry& Registry);
 void RegisterNumberAndDateFunctions(class TFunctionRegistry& Registry);
 
-}  // namespace ledgora::sqlfn
+}  // namespace ledgora::sql::sqlfn

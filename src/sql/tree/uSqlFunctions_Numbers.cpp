@@ -12,7 +12,7 @@
 #include "uQueryExceptions.h"
 #include "uSqlFunctions_Info.h"
 
-namespace ledgora::sqlfn {
+namespace ledgora::sql::sqlfn {
 
 namespace {
 
@@ -209,4 +209,4 @@ void RegisterNumberAndDateFunctions(TFunctionRegistry& R) {
       std::make_unique<TComputerNameFnInformation>(u"ComputerName"));
 }
 
-}  // namespace ledgora::sqlfn
+}  // namespace ledgora::sql::sqlfn

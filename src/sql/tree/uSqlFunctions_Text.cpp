@@ -10,7 +10,7 @@
 #include "uStrMemUtils.h"
 #include "uStrMemUtils_Parse.h"
 
-namespace ledgora::sqlfn {
+namespace ledgora::sql::sqlfn {
 
 namespace {
 
@@ -274,4 +274,4 @@ void RegisterTextFunctions(TFunctionRegistry& R) {
   });
 }
 
-}  // namespace ledgora::sqlfn
+}  // namespace ledgora::sql::sqlfn

@@ -5,7 +5,7 @@
 
 #include "ClassRegistry.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 void RegisterSqlNodeClasses() {
   static std::once_flag once;
@@ -18,4 +18,4 @@ void RegisterSqlNodeClasses() {
   });
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

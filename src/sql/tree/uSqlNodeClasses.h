@@ -256,7 +256,7 @@
   X(TWhileStatement) \
   X(TsqlElseClause)
 
-namespace ledgora {
+namespace ledgora::sql {
 
 #define LEDGORA_DECLARE_SQL_NODE(TName)   \
   class TName : public TTessarineASTNode { \
@@ -265,4 +265,4 @@ namespace ledgora {
 LEDGORA_SQL_NODE_CLASSES(LEDGORA_DECLARE_SQL_NODE)
 #undef LEDGORA_DECLARE_SQL_NODE
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -7,7 +7,7 @@
 #include "SysUtils.h"
 #include "uQueryExceptions.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 
@@ -81,4 +81,4 @@ String TSqlRegEx::ReplaceAll(StringView Text, StringView Replacement) {
   return out;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -11,7 +11,7 @@
 
 #include "Types.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TSqlRegEx {
  public:
@@ -35,4 +35,4 @@ class TSqlRegEx {
   std::unique_ptr<TImpl> FImpl;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -7,7 +7,7 @@
 #include "uQueryExceptions.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 constexpr const char* UnitName = "uSqlResultSet";
@@ -269,4 +269,4 @@ void TResultSet::CopyTo(TResultSet& Dest) {
   }
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -18,8 +18,11 @@
 #include "uSqlFieldType.h"
 
 namespace ledgora {
-
 class TField;
+}  // namespace ledgora
+
+namespace ledgora::sql {
+
 class TExpression;
 
 // One column of a result set.
@@ -165,4 +168,4 @@ class TResultSet {
   std::vector<bool*> FNullBuffer;
 };
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace ledgora::sqlvalue {
+namespace ledgora::sql::sqlvalue {
 
 template <typename T>
 T Load(const void* P) {
@@ -18,4 +18,4 @@ void Store(void* P, T V) {
   std::memcpy(P, &V, sizeof V);
 }
 
-}  // namespace ledgora::sqlvalue
+}  // namespace ledgora::sql::sqlvalue

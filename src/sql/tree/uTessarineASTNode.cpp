@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace ledgora {
+namespace ledgora::sql {
 
 namespace {
 TTessarineASTNode* AsNode(AST* N) { return dynamic_cast<TTessarineASTNode*>(N); }
@@ -167,4 +167,4 @@ String TTessarineASTNode::ToTreeText() const {
   return out;
 }
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -11,7 +11,7 @@
 
 #include "AST.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 
 class TExpression;
 
@@ -84,4 +84,4 @@ class TTessarineASTNode : public TCommonASTWithHiddenTokens {
 // registry, so the parser builds them. Program start calls it once; later calls do nothing.
 void RegisterSqlNodeClasses();
 
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -16,7 +16,7 @@
 #include "uQueryTree.h"
 #include "uSqlResultSet.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 class TTestStatement : public TSqlStatementBase {
@@ -383,4 +383,4 @@ TEST(ExpressionEvaluator, LongDisjunction) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

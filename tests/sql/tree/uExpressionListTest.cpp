@@ -5,7 +5,7 @@
 #include "Exception.h"
 #include "uColumn.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 class TStatement : public TSqlStatementBase {
@@ -89,4 +89,4 @@ TEST(ExpressionList, AggregatesAreTakenWhole) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -8,7 +8,7 @@
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 void FirstUpper(const std::vector<const void*>& Args, void*& Result, Integer) {
@@ -88,4 +88,4 @@ TEST(FunctionRegistry, RegistrationLookupAndExecution) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

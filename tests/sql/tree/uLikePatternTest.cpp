@@ -5,7 +5,7 @@
 #include "Strings.h"
 
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 bool Like(const String& Value, const String& Pattern, const String& Escape = String()) {
@@ -95,4 +95,4 @@ TEST(LikePattern, ManyWildcardsDoNotBacktrack) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

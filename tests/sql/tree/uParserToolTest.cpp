@@ -8,7 +8,7 @@
 #include "uSqlNodeClasses.h"
 #include "uPsm92Tables.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 // Class names of the nodes of a tree, in pre-order.
@@ -118,4 +118,4 @@ TEST(TessarineASTNode, SearchesAndEditing) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

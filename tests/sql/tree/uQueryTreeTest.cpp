@@ -8,7 +8,7 @@
 #include "Strings.h"
 #include "uColumn.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 class TTestStatement : public TSqlStatementBase {
@@ -201,4 +201,4 @@ TEST(QueryTree, DeepChainsAreWalkedWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

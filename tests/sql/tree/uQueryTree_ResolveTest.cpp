@@ -9,7 +9,7 @@
 #include "uQueryTree.h"
 #include "uSqlResultSet.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 class TStatement : public TSqlStatementBase {
@@ -252,4 +252,4 @@ TEST(ExpressionResolution, LongAndDeepExpressions) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

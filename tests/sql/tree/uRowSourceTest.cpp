@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 // A row source with no table behind it: it only records its closing and its end.
@@ -138,4 +138,4 @@ TEST(RowSource, SourcesOutliveTheirCreatorAndTheRegistryOwnsCreators) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -8,7 +8,7 @@
 #include "Strings.h"
 #include "uQueryExceptions.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 template <typename T>
@@ -248,4 +248,4 @@ TEST(QueryExceptions, MessagesAndClasses) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -14,7 +14,7 @@
 #include "uQueryExceptions.h"
 #include "uSqlEngineUtils.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 class TStatement : public TSqlStatementBase {
@@ -219,4 +219,4 @@ TEST_F(SqlFunctions, TextResultsNeverOverrunTheirBuffer) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

@@ -6,7 +6,7 @@
 
 #include "uQueryExceptions.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 TEST(SqlRegEx, UnanchoredSearch) {
@@ -53,4 +53,4 @@ TEST(SqlRegEx, BadPatternsAndRunawaySearchesFailWithAnEngineError) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql

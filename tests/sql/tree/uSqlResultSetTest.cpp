@@ -6,7 +6,7 @@
 
 #include "Exception.h"
 
-namespace ledgora {
+namespace ledgora::sql {
 namespace {
 
 TSqlField* Col(const char16_t* Table, const char16_t* Name, TFieldType Type, Integer Size) {
@@ -142,4 +142,4 @@ TEST(SqlResultSet, PassingRowSharesValuesCloneAndCopyToCopyThem) {
 }
 
 }  // namespace
-}  // namespace ledgora
+}  // namespace ledgora::sql
