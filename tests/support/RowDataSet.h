@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "Stream.h"
-#include "nBaseDataSet.h"
+#include "SysUtils.h"
+#include "nDataSet.h"
 #include "nField.h"
 #include "nFieldDefs.h"
 
 namespace ledgora::test {
 
-class TRowDataSet : public TnBaseDataSet {
+class TRowDataSet : public TnDataSet {
  public:
   struct Row {
     Integer Id;
     std::vector<Byte> Image;
   };
 
-  explicit TRowDataSet(TComponent* AOwner = nullptr) : TnBaseDataSet(AOwner), Defs(true) {}
+  explicit TRowDataSet(TComponent* AOwner = nullptr) : TnDataSet(AOwner), Defs(true) {}
   ~TRowDataSet() override {
     Destroying();
     if (GetActive() && CloseOnDestroy) Close();
@@ -174,26 +175,59 @@ class TRowDataSet : public TnBaseDataSet {
   }
 
  public:
-  // A scan over the rows with one key field: each row is shown to the fields through
-  // GetActiveRecBuf in the dsFilter state while it is compared.
-  Variant Lookup(StringView KeyFields, const Variant& KeyValues, StringView ResultFields) override {
-    TField* key = FieldByName(KeyFields);
-    TField* result = FieldByName(ResultFields);
+  // A scan in row order, each row shown to the key fields under dsFilter. Pending changes
+  // are posted first, as the memory tables do. Text keys honour nloCaseInsensitive and
+  // nloPartialKey.
+  bool LocateRecord(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,
+                    bool Move) override {
+    CheckBrowseMode();
+    ++LocateCalls;
     std::vector<Byte> buffer(static_cast<size_t>(FRecBufSize), 0);
-    Variant found = Variant::Null();
     const TDataSetState saved = SetTempState(dsFilter);
-    for (const Row& r : Rows) {
-      std::memcpy(buffer.data(), r.Image.data(), r.Image.size());
-      FScanRow = buffer.data();
-      if (VarSameValue(key->GetAsVariant(), KeyValues)) {
-        found = result->GetAsVariant();
-        break;
+    Integer found = -1;
+    try {
+      for (size_t i = 0; i < Rows.size() && found < 0; ++i) {
+        std::memcpy(buffer.data(), Rows[i].Image.data(), Rows[i].Image.size());
+        FScanRow = buffer.data();
+        bool match = true;
+        for (size_t k = 0; k < KeyFields.size() && match; ++k)
+          match = KeyMatches(KeyFields[k], KeyValues[k], Options, k + 1 == KeyFields.size());
+        if (match) found = static_cast<Integer>(i);
       }
+    } catch (...) {
+      FScanRow = nullptr;
+      RestoreState(saved);
+      throw;
     }
     FScanRow = nullptr;
     RestoreState(saved);
-    return found;
+    if (found < 0) return false;
+    if (Move) {
+      Cursor = found;
+    } else {
+      const Row& r = Rows[static_cast<size_t>(found)];
+      TRecordBuffer temp = TempBuffer();
+      std::memcpy(temp, r.Image.data(), r.Image.size());
+      temp[FRecInfoOfs] = bfCurrent;
+      std::memcpy(temp + FBookmarkOfs, &r.Id, 4);
+    }
+    return true;
   }
+  Integer LocateCalls = 0;
+
+  // 1-based position of the current row; -1 off the rows.
+  Integer GetRecNo() override {
+    UpdateCursorPos();
+    return Cursor >= 0 && Cursor < static_cast<Integer>(Rows.size()) ? Cursor + 1 : -1;
+  }
+  void SetRecNo(Integer Value) override {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    Cursor = Value - 1;
+    Resync(TResyncMode{rmExact, rmCenter});
+    DoAfterScroll();
+  }
+
   bool GetActiveRecBuf(TRecordBuffer& Buffer) override {
     if (FScanRow && GetState() == dsFilter) {
       Buffer = FScanRow;
@@ -233,6 +267,18 @@ class TRowDataSet : public TnBaseDataSet {
   }
 
  private:
+  static bool KeyMatches(TField* Field, const Variant& Value, TnLocateOptions Options, bool Last) {
+    if (Field->GetDataType() != ftString && Field->GetDataType() != ftWideString)
+      return VarSameValue(Field->GetAsVariant(), Value);
+    String have = Field->GetAsString();
+    String want = VarToStr(Value);
+    if (Options.Contains(nloCaseInsensitive)) {
+      have = AnsiUpperCase(have);
+      want = AnsiUpperCase(want);
+    }
+    if (Last && Options.Contains(nloPartialKey)) return have.compare(0, want.size(), want) == 0;
+    return have == want;
+  }
   // Blobs written to a record being inserted (id 0) move to the new row's id.
   void MovePendingBlobs(Integer Id) {
     for (auto it = Blobs.begin(); it != Blobs.end();) {
