@@ -121,4 +121,17 @@ String GetFieldDomainName(TField* Field);
 // Empties the registry (program end and tests).
 void ClearDomainFieldClasses();
 
+// ---- filter and sort text helpers ----
+
+// "(A) Connector (B)" when both are set; else whichever is set.
+String CombineFilterText(const String& A, const String& Connector, const String& B);
+// A;B when both are set; else whichever is set.
+String JoinWithSemicolon(const String& A, const String& B);
+// Splits a sort text ("Code;-Date;Amount;+Name") into its field names and its descending
+// names. A "-" name and the unsigned names after it are descending until a "+" name; names
+// before any sign are ascending. Blanks around names are dropped, empty names skipped.
+void ParseSortFields(StringView Text, String& FieldNames, String& DescFields);
+// Names of temporary sort indexes begin with "$Sort" (any case).
+bool IsSortIndexName(StringView IndexName);
+
 }  // namespace ledgora
