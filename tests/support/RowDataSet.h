@@ -18,15 +18,45 @@
 
 namespace ledgora::test {
 
-class TRowDataSet : public TnDataSet {
+// TBase is TnDataSet or a descendant (the indexed stand-in derives from the indexed
+// dataset through it).
+template <class TBase>
+class TRowDataSetOf : public TBase {
+ protected:
+  using TBase::FRecInfoOfs;
+  using TBase::FBookmarkOfs;
+  using TBase::FBookmarkSize;
+  using TBase::FRecordSize;
+  using TBase::FRecCalcOfs;
+  using TBase::FRecBufSize;
+  using TBase::BindFields;
+  using TBase::UseRowImageLayout;
+  using TBase::GetBookmarkFlag;
+  using TBase::DoBeforeScroll;
+  using TBase::DoAfterScroll;
+
  public:
+  using TBase::ActiveBuffer;
+  using TBase::CheckBrowseMode;
+  using TBase::FieldDefs;
+  using TBase::GetActive;
+  using TBase::GetActiveRecBuf;
+  using TBase::GetCalcFieldsSize;
+  using TBase::GetState;
+  using TBase::Resync;
+  using TBase::RestoreState;
+  using TBase::SetTempState;
+  using TBase::TempBuffer;
+  using TBase::UpdateCursorPos;
+  using TBase::Close;
+  using TBase::Destroying;
   struct Row {
     Integer Id;
     std::vector<Byte> Image;
   };
 
-  explicit TRowDataSet(TComponent* AOwner = nullptr) : TnDataSet(AOwner), Defs(true) {}
-  ~TRowDataSet() override {
+  explicit TRowDataSetOf(TComponent* AOwner = nullptr) : TBase(AOwner), Defs(true) {}
+  ~TRowDataSetOf() override {
     Destroying();
     if (GetActive() && CloseOnDestroy) Close();
   }
@@ -94,10 +124,10 @@ class TRowDataSet : public TnDataSet {
     FOpen = true;
     Cursor = -1;
     if (RowImageLayout) UseRowImageLayout(Defs);
-    TnBaseDataSet::InternalOpen();
+    TBase::InternalOpen();
   }
   void InternalClose() override {
-    TnBaseDataSet::InternalClose();
+    TBase::InternalClose();
     FOpen = false;
   }
   bool IsCursorOpen() override { return FOpen; }
@@ -233,21 +263,21 @@ class TRowDataSet : public TnDataSet {
       Buffer = FScanRow;
       return true;
     }
-    return TnBaseDataSet::GetActiveRecBuf(Buffer);
+    return TBase::GetActiveRecBuf(Buffer);
   }
 
   // Blob streams: a copy of the record's bytes; a write stream stores its bytes when freed.
   TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override {
     class BlobStream : public TMemoryStream {
      public:
-      BlobStream(TRowDataSet* Owner, std::pair<Integer, Integer> Key, bool Write)
+      BlobStream(TRowDataSetOf* Owner, std::pair<Integer, Integer> Key, bool Write)
           : FOwner(Owner), FKey(Key), FWrite(Write) {}
       ~BlobStream() override {
         if (FWrite) FOwner->Blobs[FKey] = Bytes();
       }
 
      private:
-      TRowDataSet* FOwner;
+      TRowDataSetOf* FOwner;
       std::pair<Integer, Integer> FKey;
       bool FWrite;
     };
@@ -291,7 +321,11 @@ class TRowDataSet : public TnDataSet {
     }
   }
   bool FOpen = false;
-  TRecordBuffer FScanRow = nullptr;
+
+ protected:
+  TRecordBuffer FScanRow = nullptr;  // the row shown to the fields under dsFilter
 };
+
+using TRowDataSet = TRowDataSetOf<TnDataSet>;
 
 }  // namespace ledgora::test

@@ -1,0 +1,192 @@
+// TnIndexDataSet: the business dataset whose records are kept in an index order (memory
+// tables, stored tables). It keeps the index definitions and the active index, eight key
+// buffers in which search keys and range limits are edited with the dataset's own fields,
+// key search, ranges, the forced-empty state and a counted suspension of record reads. It
+// stores no records: the cursor work is the subclasses' (the abstract operations below).
+//
+// Key buffers, by index: 0 the lookup key; 1, 2 the range start and end being edited; 3, 4
+// the applied range (what the cursor is ranged on); 5, 6 the applied range saved while a
+// temporary sort is applied; 7 the copy taken when key editing starts, restored by Cancel.
+//
+// States: dsBrowse -> dsSetKey (SetKey, EditKey, SetRangeStart/End, EditRangeStart/End)
+// -> dsBrowse by Post (key kept, Modified stored) or Cancel (key restored from buffer 7).
+// Unranged -> ranged when SetCursorRange answers true (ApplyRange and friends); back by
+// RelaxRange, CancelRange, EnsureUnranged. Forced empty: set only by ForceEmpty(true);
+// cleared by ForceEmpty(false), the range operations and a found key.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "nDataSet.h"
+
+namespace ledgora {
+
+class TStrings;
+
+struct TKeyBuffer {
+  bool Modified = false;   // at least one key field was assigned
+  bool Exclusive = false;  // the limit itself is outside the range
+  Integer FieldCount = 0;  // leading key fields used; 0: all
+  std::vector<Byte> Data;  // a record buffer whose key fields hold the key
+};
+
+// The cursor's description of the active index; subclasses fill it in SwitchToIndex.
+struct TnIndexDesc {
+  Integer FFieldCount = 0;
+  std::vector<Word> FFieldMap;    // field number per key field, in key order
+  std::vector<bool> FDescFieldMap;  // descending flag per key field
+  TIndexOptions FOptions;
+  Word FKeySize = 0;
+};
+
+class TnIndexDataSet : public TnDataSet {
+ public:
+  static constexpr Integer KeyBufferCount = 8;
+  enum TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSaveRangeStart,
+                   kiSaveRangeEnd, kiRestore };
+
+  explicit TnIndexDataSet(TComponent* AOwner);
+  ~TnIndexDataSet() override;
+
+  void Post() override;
+  void Cancel() override;
+  void LookupDefault(Variant& Result) override;
+  bool GetActiveRecBuf(TRecordBuffer& Buffer) override;
+
+  // ---- index definitions ----
+  TIndexDefs& IndexDefs() { return FIndexDefs; }
+  // Open: builds the index ("A record already exists with that %s code" when duplicate keys
+  // refuse it). Closed: records its definition.
+  void AddIndex(const String& Name, const String& Fields, TIndexOptions Options, const String& DescFields = {});
+  void DeleteIndex(const String& Name);
+  void EmptyIndex(const String& Name);
+  void GetIndexNames(std::vector<String>& List);
+  bool IndexExists(const String& FieldNames, bool CaseInsensitive);
+  bool IndexNameExists(const String& Name);
+  String PrimaryIndexName();
+  String PrimaryFieldName();
+
+  // ---- the active index ----
+  String GetIndexName() const { return FFieldsIndex ? String() : FIndexName; }
+  virtual void SetIndexName(const String& Value);
+  String GetIndexFieldNames() const { return FFieldsIndex ? FIndexName : String(); }
+  void SetIndexFieldNames(const String& Value);
+  bool GetIndexFieldAuto() const { return FIndexFieldAuto; }
+  void SetIndexFieldAuto(bool Value) { FIndexFieldAuto = Value; }
+  TIndexOptions GetIndexFieldOptions() const { return FIndexFieldOptions; }
+  void SetIndexFieldOptions(TIndexOptions Value) { FIndexFieldOptions = Value; }
+  Integer GetIndexFieldCount() const { return FIndexDesc.FFieldCount; }
+  const TnIndexDesc& GetIndexDesc() const { return FIndexDesc; }
+  // The visible key field at Index ("Field index out of range", "Cannot access index
+  // field '%s'").
+  TField* GetIndexField(Integer Index);
+  void SetIndexField(Integer Index, TField* Value);
+  bool IndexFieldExists(Integer Index);
+  bool GetIsIndexField(TField* Field) const;
+  // The visible key fields' texts joined by blanks; the record number without an index.
+  String IndexValue();
+  // Whether Fields are exactly the leading visible key fields of the active index.
+  bool CanLocateByIndex(const TFieldArray& Fields, Integer High, bool CaseInsensitive);
+
+  // ---- keys ----
+  void SetKey() { BeginKey(kiLookup, true); }
+  void EditKey() { BeginKey(kiLookup, false); }
+  void SetRangeStart() { BeginKey(kiRangeStart, true); }
+  void SetRangeEnd() { BeginKey(kiRangeEnd, true); }
+  void EditRangeStart() { BeginKey(kiRangeStart, false); }
+  void EditRangeEnd() { BeginKey(kiRangeEnd, false); }
+  bool GetKeyExclusive();
+  void SetKeyExclusive(bool Value);
+  Integer GetKeyFieldCount();
+  void SetKeyFieldCount(Integer Value);
+  TKeyBuffer* GetKeyBuffer(Integer Index) { return FKeyBuffers.at(static_cast<size_t>(Index)).get(); }
+  bool FindKey(const TKeyValues& KeyValues);
+  void FindNearest(const TKeyValues& KeyValues);
+  // Binary search by record number over records ordered by an integer field (Dir 1
+  // ascending, -1 descending); records whose field is 0 count as before Value.
+  Integer LocateFirst(const String& FieldName, Integer Value, Integer Dir);
+
+  // ---- ranges ----
+  void SetRange(const TKeyValues& StartValues, const TKeyValues& EndValues);
+  void SetRange(const TKeyValues& Values) { SetRange(Values, Values); }
+  void SetRangeLast(const TKeyValues& StartValues, const TKeyValues& EndValues);
+  // Blank values are skipped; an all-blank limit stays open.
+  void SetRangeEx(const TKeyValues& StartValues, const TKeyValues& EndValues);
+  void ApplyRange();
+  void ApplyRangeLast();
+  // Lifts the range and stays on the current record without re-reading the buffers.
+  void RelaxRange();
+  void CancelRange();
+  void EnsureUnranged();
+  bool IsRanged();
+  void ForceEmpty(bool Value);
+  bool GetForcedEmpty() const { return FForceEmpty; }
+  void DisableReads() { ++FReadDisableCount; }
+  void EnableReads() {
+    if (FReadDisableCount > 0) --FReadDisableCount;
+  }
+  // While true, a subclass's record reading answers end of data.
+  bool ReadsSuspended() const { return FForceEmpty || FReadDisableCount > 0; }
+  bool GetSuppressUpper() const { return FSuppressUpper; }
+  void SetSuppressUpper(bool Value);
+
+  virtual Integer RecordMax() { return GetRecordCount(); }
+  virtual Integer RecordMarker() { return -1; }
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void DataEvent(TDataEvent Event, intptr_t Info) override;
+
+  // ---- what the storage implements ----
+  virtual void InitKeyBuffer(TKeyBuffer& Buffer) = 0;
+  virtual bool CreateIndex(const String&, const String&, const String&, TIndexOptions) { return false; }
+  virtual void DropIndex(const String&) {}
+  virtual void ClearIndex(const String&) {}
+  // Ranges the cursor from buffer 1 to 2 and copies them to 3 and 4; false, with nothing
+  // changed, when 1 and 2 already equal 3 and 4.
+  virtual bool SetCursorRange() = 0;
+  // Removes the cursor range and clears buffers 3 and 4; false when there was none.
+  virtual bool ResetCursorRange() = 0;
+  // Makes the named index (empty: native order) active and fills FIndexDesc; with Resync
+  // the cursor stays on its record.
+  virtual void SwitchToIndex(const String& IndexName, bool Resync) = 0;
+  virtual String UniqueIndexName(const String& BaseName) = 0;
+  // The first record whose leading key fields equal the lookup key (buffer 0): see
+  // GotoKeyFound for what a found key must do. Nothing moves when none is found.
+  virtual bool GotoKey() = 0;
+  virtual void GotoNearest() = 0;
+  // Called by the storage's GotoKey/GotoNearest on a found record: lifts the forced-empty
+  // state, resynchronises and runs the after-scroll event.
+  void KeyFound(TResyncMode Mode);
+  // True when key buffers a and b hold the same key.
+  bool SameKey(Integer A, Integer B);
+  // Copies key buffer From into To.
+  void CopyKey(Integer From, Integer To);
+  bool SetKeyFields(Integer KeyIndex, const TKeyValues& Values, bool SkipBlank);
+
+  TnIndexDesc FIndexDesc;
+  Integer FIndexFieldOffset = 0;  // leading key fields hidden from IndexFields
+
+ private:
+  void BeginKey(Integer Index, bool Clear);
+  void EndKey(bool Keep);
+  void CheckSetKeyMode();
+  String ResolveIndexName(const String& Name, bool ByFields);
+  void SelectIndex(const String& Value, bool ByFields);
+  void KeyIndexRange(Integer& Index);
+
+  String FIndexName;
+  bool FFieldsIndex = false;
+  TIndexDefs FIndexDefs;
+  bool FIndexFieldAuto = false;
+  TIndexOptions FIndexFieldOptions;
+  std::array<std::unique_ptr<TKeyBuffer>, KeyBufferCount> FKeyBuffers;
+  TKeyBuffer* FKeyBuffer = nullptr;  // the key edited in dsSetKey
+  bool FForceEmpty = false;
+  Integer FReadDisableCount = 0;
+  bool FSuppressUpper = false;
+};
+
+}  // namespace ledgora
