@@ -5,6 +5,7 @@
 
 #include "LVDataset.h"
 #include "SysUtils.h"
+#include "uStrMemUtils_Parse.h"
 
 namespace ledgora {
 
@@ -421,6 +422,49 @@ void TnIndexDataSet::ForceEmpty(bool Value) {
   if (GetActive()) CheckBrowseMode();
   FForceEmpty = Value;
   if (GetActive()) First();
+}
+
+// ---- user filter ----
+
+void TnIndexDataSet::SetUserFilter(const String& Value) {
+  std::unique_ptr<IFilterCondition> compiled = CompileFilter(this, GetFilterOptions(), Value);
+  FUserFilter = Value;
+  FUserFilterExpr = std::move(compiled);
+}
+
+namespace {
+
+// Text as a value of the field's type; the type's conversion error when it is not one.
+Variant CriteriaValue(TField* Field, const String& Value) {
+  const String text = TrimRight(Value);
+  switch (Field->GetDataType()) {
+    case ftString: case ftWideString: case ftMemo:
+      return Variant(Value);  // trailing blanks stay inside the literal
+    case ftDate: case ftTime: case ftDateTime:
+      return Variant::FromDate(ParseDateTimeDef(Value));
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+      return Variant(StrToInt(Trim(text)));
+    case ftLargeint:
+      return Variant(static_cast<long long>(StrToInt64(Trim(text))));
+    case ftFloat: case ftBCD:
+      return Variant(StrToFloat(Trim(text)));
+    case ftCurrency:
+      return Variant(StrToCurr(Trim(text)));
+    case ftBoolean:
+      return Variant(StrToBool(Trim(text)));
+    default:
+      return Variant(text);
+  }
+}
+
+}  // namespace
+
+void TnIndexDataSet::AddFilter(const String& FieldName, const String& Op, const String& Value) {
+  if (Trim(Value).empty()) return;
+  TField* field = FieldByName(FieldName);
+  const String literal = CheckFilterLanguage().Literal(CriteriaValue(field, Value));
+  SetUserFilter(CombineFilterText(FUserFilter, u"and", FieldName + Op + literal));
+  SetFiltered(true);
 }
 
 void TnIndexDataSet::SetSuppressUpper(bool Value) {

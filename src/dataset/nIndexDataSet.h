@@ -18,6 +18,7 @@
 #include <array>
 #include <memory>
 
+#include "FilterLanguage.h"
 #include "nDataSet.h"
 
 namespace ledgora {
@@ -131,6 +132,16 @@ class TnIndexDataSet : public TnDataSet {
   bool GetSuppressUpper() const { return FSuppressUpper; }
   void SetSuppressUpper(bool Value);
 
+  // ---- user filter ----
+  const String& GetUserFilter() const { return FUserFilter; }
+  // Compiled at once with the filter language (its errors leave the filter unchanged).
+  void SetUserFilter(const String& Value);
+  // Adds "FieldName Op literal" to the user filter (joined by "and") and switches filtering
+  // on. Value is read as a value of the field's type (the type's conversion error when it
+  // is not one) and written as a literal of the language; a blank Value adds nothing.
+  void AddFilter(const String& FieldName, const String& Op, const String& Value);
+  IFilterCondition* GetUserFilterExpr() const { return FUserFilterExpr.get(); }
+
   virtual Integer RecordMax() { return GetRecordCount(); }
   virtual Integer RecordMarker() { return -1; }
 
@@ -187,6 +198,8 @@ class TnIndexDataSet : public TnDataSet {
   bool FForceEmpty = false;
   Integer FReadDisableCount = 0;
   bool FSuppressUpper = false;
+  String FUserFilter;
+  std::unique_ptr<IFilterCondition> FUserFilterExpr;
 };
 
 }  // namespace ledgora

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "FilterLanguageStandIn.h"
 #include "RowIndexDataSet.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -190,6 +191,36 @@ TEST_F(Indexed, RandomRangesMatchAFilterOfTheRows) {
       }
     EXPECT_EQ(Visible(), expected);
   }
+}
+
+}  // namespace
+}  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST_F(Indexed, AddFilterWritesLiteralsOfTheFieldsType) {
+  try {
+    ds.AddFilter(u"Period", u"=", u"1");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"No filter language is available to evaluate filters");
+  }
+  EXPECT_EQ(ds.GetUserFilter(), u"");
+
+  test::TEqualsLanguage language;
+  RegisterFilterLanguage(&language);
+  ds.AddFilter(u"Account", u"=", u"   ");  // blank: nothing
+  EXPECT_EQ(ds.GetUserFilter(), u"");
+  ds.AddFilter(u"Account", u"=", u"A\" ");
+  EXPECT_EQ(ds.GetUserFilter(), u"Account=\"A\"\" \"");  // trailing blank kept inside the literal
+  EXPECT_TRUE(ds.GetFiltered());
+  ds.AddFilter(u"Period", u">=", u" 2 ");
+  EXPECT_EQ(ds.GetUserFilter(), u"(Account=\"A\"\" \") and (Period>=2)");
+  // A value that is not one of the field's type is refused, never spliced into the text.
+  EXPECT_THROW(ds.AddFilter(u"Period", u"=", u"1 or 1=1"), EConvertError);
+  EXPECT_EQ(ds.GetUserFilter(), u"(Account=\"A\"\" \") and (Period>=2)");
+  RegisterFilterLanguage(nullptr);
 }
 
 }  // namespace
