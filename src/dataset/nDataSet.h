@@ -4,9 +4,17 @@
 // "not found" errors, and positions one dataset on the record of another.
 #pragma once
 
+#include <functional>
+
 #include "nBaseDataSet.h"
 
 namespace ledgora {
+
+class TnDataSet;
+using TFieldChangedEvent = std::function<void(TnDataSet* Sender, TField* Field)>;
+using TSynchroniseEvent = std::function<void(TnDataSet* Sender)>;
+using TGetTaxRateFieldsEvent = std::function<void(TDataSet* Sender, TField*& RegimeCodeField, TField*& DateField)>;
+using TBoolArray = std::vector<bool>;
 
 class TnDataSet : public TnBaseDataSet {
  public:
@@ -55,6 +63,56 @@ class TnDataSet : public TnBaseDataSet {
   virtual bool GotoCurrent(TDataSet* DataSet);
   virtual bool GotoRecord(TDataSet* DataSet) { return GotoCurrent(DataSet); }
 
+  // ---- synchronisation ----
+  // Derived datasets are marked out of date and refilled by OnSynchronise when next needed.
+  // Out of date needs a handler ("Error setting Synchronised with missing OnSynchronise
+  // event handler"); links hear deConnectChange.
+  bool GetSynchronised() const { return FSynchronised; }
+  void SetSynchronised(bool Value);
+  void Resynchronise();
+  TSynchroniseEvent OnSynchronise;
+
+  // ---- record operations ----
+  // Posts without the required-field check; Required is restored whatever happens.
+  void PostNoRequired();
+  void SuspendRequired(TBoolArray& ReqState);
+  void RestoreRequired(const TBoolArray& ReqState);
+  // Makes CheckBrowseMode post (true) or cancel (false) the pending record.
+  void ForceModified(bool Value);
+  void RecordChanged() { DataEvent(deRecordChange, 0); }
+  // Deletes and stays on the following record; after the last one the dataset rests on the
+  // new last record with Eof true.
+  void DeleteNext();
+
+  // ---- field-change events ----
+  void DoBeforeFieldChanged(TField* Field);
+  void DoOnFieldChanged(TField* Field);
+  void DoAfterFieldChanged(TField* Field);
+  TField* GetTriggerField() const { return FTriggerField; }
+  void SetTriggerField(TField* Value) { FTriggerField = Value; }
+  String GetTriggerFieldName() const;
+  TFieldChangedEvent BeforeFieldChanged, OnFieldChanged, AfterFieldChanged;
+  // The regime-code and date fields that decide tax rates: the handler's, else the fields
+  // named RegimeCode and DocumentDate (TransactionDate when there is none).
+  void GetTaxRateFields(TField*& RegimeCodeField, TField*& DateField);
+  TGetTaxRateFieldsEvent OnGetTaxRateFields;
+
+  // ---- filter as JSON ----
+  const String& GetFilterJson() const { return FFilterJson; }
+  // The JSON filter of a filter and sort object becomes the dataset's filter text.
+  virtual void SetFilterJson(const String& Value);
+
+  // ---- reference count ----
+  // References are counted always; with RefCountActive the last release frees the dataset.
+  bool GetRefCountActive() const { return FRefCountActive; }
+  void SetRefCountActive(bool Value) { FRefCountActive = Value; }
+  Integer GetRefCount() const { return FRefCount; }
+  Integer _AddRef();
+  Integer _Release();
+  // Frees a dataset created with new; "References still exist on destruction for %s" while
+  // references remain (the dataset then stays).
+  void Free();
+
  private:
   String FRecordName;
   String FDisplayName;
@@ -64,6 +122,12 @@ class TnDataSet : public TnBaseDataSet {
   bool FBypassStored = false;
   bool FReadonlyAffectsLayout = false;
   TDisplayType FAmountFormatting = dtForm;
+  bool FSynchronised = true;
+  bool FDontSynchronise = false;
+  TField* FTriggerField = nullptr;
+  String FFilterJson;
+  bool FRefCountActive = false;
+  Integer FRefCount = 0;
 };
 
 }  // namespace ledgora

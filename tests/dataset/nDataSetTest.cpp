@@ -284,3 +284,87 @@ TEST_F(Keys, BookmarkNearestGoesToTheBookmark) {
 
 }  // namespace
 }  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST_F(Keys, SynchronisationNeedsAHandlerAndRefillsOnce) {
+  try {
+    ds.SetSynchronised(false);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Stock: Error setting Synchronised with missing OnSynchronise event handler");
+  }
+  EXPECT_FALSE(ds.GetSynchronised());
+  Integer refills = 0;
+  ds.OnSynchronise = [&](TnDataSet*) { ++refills; };
+  ds.SetSynchronised(false);
+  ds.Resynchronise();
+  ds.Resynchronise();
+  EXPECT_EQ(refills, 1);
+  EXPECT_TRUE(ds.GetSynchronised());
+}
+
+TEST_F(Keys, PostNoRequiredAndForceModified) {
+  code->SetRequired(true);
+  ds.Append();
+  qty->SetAsInteger(99);
+  EXPECT_THROW(ds.Post(), FieldException);
+  ds.PostNoRequired();
+  EXPECT_TRUE(code->GetRequired());
+  EXPECT_EQ(ds.Rows.size(), 7u);
+
+  EXPECT_THROW(ds.ForceModified(true), EDatabaseError);  // browsing
+  ds.Edit();
+  qty->SetAsInteger(100);
+  ds.ForceModified(false);
+  ds.CheckBrowseMode();  // cancels: the write is dropped
+  EXPECT_EQ(qty->GetAsInteger(), 99);
+}
+
+TEST_F(Keys, DeleteNextEndsAfterTheLastRecord) {
+  ds.SetRecNo(5);
+  ds.DeleteNext();
+  EXPECT_EQ(code->GetAsString(), u"C6");
+  EXPECT_FALSE(ds.Eof());
+  ds.DeleteNext();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(code->GetAsString(), u"C4");
+}
+
+TEST_F(Keys, FilterJsonBecomesTheFilterText) {
+  ds.SetFilterJson(u"{\"AnySelection\":false,\"Filters\":[{\"FieldName\":\"Qty\",\"Op\":\">\",\"Criteria\":\"20\"}]}");
+  EXPECT_EQ(ds.GetFilterText(), u"(Qty>20)");
+  EXPECT_THROW(ds.SetFilterJson(u"{"), Exception);
+  EXPECT_EQ(ds.GetFilterText(), u"(Qty>20)");
+}
+
+TEST_F(Keys, TaxRateFieldsByName) {
+  TField *regime = nullptr, *date = nullptr;
+  ds.GetTaxRateFields(regime, date);
+  EXPECT_EQ(regime, nullptr);
+  EXPECT_EQ(date, nullptr);
+  ds.OnGetTaxRateFields = [this](TDataSet*, TField*& r, TField*& d) { r = code; d = qty; };
+  ds.GetTaxRateFields(regime, date);
+  EXPECT_EQ(regime, code);
+  EXPECT_EQ(date, qty);
+}
+
+TEST(DataSetReferences, FreeingWithReferencesIsRefusedAndTheLastReleaseFrees) {
+  auto* ds = new TRowDataSet();
+  ds->SetName(u"Lines");
+  EXPECT_EQ(ds->_AddRef(), -1);  // counted, but inactive
+  try {
+    ds->Free();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"References still exist on destruction for Lines");
+  }
+  ds->SetRefCountActive(true);
+  EXPECT_EQ(ds->_AddRef(), 2);
+  EXPECT_EQ(ds->_Release(), 1);
+  EXPECT_EQ(ds->_Release(), 0);  // freed here; the sanitizers check nothing is left
+}
+
+}  // namespace
+}  // namespace ledgora
