@@ -25,9 +25,16 @@ bool IsBlank(const Variant& V) {
 
 }  // namespace
 
-TnIndexDataSet::TnIndexDataSet(TComponent* AOwner) : TnDataSet(AOwner) {}
+TnIndexDataSet::TnIndexDataSet(TComponent* AOwner)
+    : TnDataSet(AOwner), FMasterLink(std::make_unique<TMasterDataLink>(this)) {
+  FMasterLink->OnMasterChange = [this](TMasterDataLink*) { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this](TMasterDataLink*) { MasterDisabled(); };
+}
 
-TnIndexDataSet::~TnIndexDataSet() = default;
+TnIndexDataSet::~TnIndexDataSet() {
+  Destroying();
+  FMasterLink->SetDataSource(nullptr);
+}
 
 // ---- open and close ----
 
@@ -39,6 +46,7 @@ void TnIndexDataSet::InternalOpen() {
     InitKeyBuffer(*b);
   }
   if (!FIndexName.empty()) SwitchToIndex(ResolveIndexName(FIndexName, FFieldsIndex), false);
+  CheckMasterRange();
 }
 
 void TnIndexDataSet::InternalClose() {
@@ -422,6 +430,98 @@ void TnIndexDataSet::ForceEmpty(bool Value) {
   if (GetActive()) CheckBrowseMode();
   FForceEmpty = Value;
   if (GetActive()) First();
+}
+
+// ---- master-detail ----
+
+TDataSource* TnIndexDataSet::GetMasterSource() const { return FMasterLink->GetDataSource(); }
+
+void TnIndexDataSet::SetMasterSource(TDataSource* Value) {
+  if (Value && Value->GetDataSet() == this) DatabaseError(SDB::CircularDataLink, this);
+  FMasterLink->SetDataSource(Value);
+}
+
+const String& TnIndexDataSet::GetMasterFields() const { return FMasterLink->GetFieldNames(); }
+
+void TnIndexDataSet::SetMasterFields(const String& Value) { FMasterLink->SetFieldNames(Value); }
+
+bool TnIndexDataSet::MasterLinked() const { return FMasterLink->GetActive() && !FMasterLink->GetFields().empty(); }
+
+void TnIndexDataSet::UpdateRange() { SetLinkRanges(FMasterLink->GetFields()); }
+
+void TnIndexDataSet::CheckMasterRange() {
+  if (!MasterLinked()) return;
+  UpdateRange();
+  SetCursorRange();
+}
+
+void TnIndexDataSet::SetLinkRanges(const std::vector<TField*>& MasterFields) {
+  TKeyBuffer* savedKey = FKeyBuffer;
+  const TDataSetState saved = SetTempState(dsSetKey);
+  try {
+    FKeyBuffer = FKeyBuffers[kiRangeStart].get();
+    InitKeyBuffer(*FKeyBuffer);
+    FKeyBuffer->Modified = true;
+    for (size_t i = 0; i < MasterFields.size(); ++i)
+      GetIndexField(static_cast<Integer>(i))->SetAsVariant(MasterFields[i]->GetAsVariant());
+    FKeyBuffer->FieldCount = static_cast<Integer>(MasterFields.size());
+  } catch (...) {
+    RestoreState(saved);
+    FKeyBuffer = savedKey;
+    throw;
+  }
+  RestoreState(saved);
+  FKeyBuffer = savedKey;
+  CopyKey(kiRangeStart, kiRangeEnd);
+}
+
+void TnIndexDataSet::MasterChanged() {
+  if (!GetActive()) return;
+  CheckBrowseMode();
+  UpdateRange();
+  ApplyRange();
+}
+
+void TnIndexDataSet::MasterDisabled() {
+  if (!GetActive()) return;
+  CheckBrowseMode();
+  CancelRange();
+}
+
+void TnIndexDataSet::DoAfterScroll() {
+  CheckMasterRange();
+  TnDataSet::DoAfterScroll();
+}
+
+void TnIndexDataSet::DoOnNewRecord() {
+  if (MasterLinked() && FIndexDesc.FFieldCount - FIndexFieldOffset >= 1) {
+    const auto& master = FMasterLink->GetFields();
+    const size_t n = std::min(master.size(), static_cast<size_t>(FIndexDesc.FFieldCount - FIndexFieldOffset));
+    for (size_t i = 0; i < n; ++i) GetIndexField(static_cast<Integer>(i))->SetAsVariant(master[i]->GetAsVariant());
+  }
+  TnDataSet::DoOnNewRecord();
+}
+
+// ---- selections ----
+
+void TnIndexDataSet::ApplySelections(const String& aFieldName, const String& aFrom, const String& aTo) {
+  if (FIndexDesc.FFieldCount - FIndexFieldOffset >= 1 && IndexFieldExists(0) &&
+      GetIndexField(0)->GetFieldName() == aFieldName) {
+    SetRangeEx(TKeyValues{Variant(aFrom)}, TKeyValues{Variant(aTo)});
+    return;
+  }
+  if (aFrom != aTo) {
+    AddFilter(aFieldName, u">=", aFrom);
+    AddFilter(aFieldName, u"<=", aTo);
+  } else {
+    AddFilter(aFieldName, u"=", aFrom);
+  }
+}
+
+void TnIndexDataSet::ApplyTransactionSelection(const Variant& aPeriodFrom, const Variant& aPeriodTo, bool) {
+  Assert(FIndexDesc.FFieldCount > 0, u"ApplyTransactionSelection needs an active index");
+  if (IndexFieldExists(0) && GetIndexField(0)->GetFieldName() == u"PeriodID")
+    SetRange(TKeyValues{aPeriodFrom}, TKeyValues{aPeriodTo});
 }
 
 // ---- user filter ----

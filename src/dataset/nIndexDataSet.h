@@ -132,6 +132,20 @@ class TnIndexDataSet : public TnDataSet {
   bool GetSuppressUpper() const { return FSuppressUpper; }
   void SetSuppressUpper(bool Value);
 
+  // ---- master-detail ----
+  // The detail is ranged on its leading key fields equal to the master's MasterFields and
+  // follows the master's moves; new details take the master's key.
+  TDataSource* GetMasterSource() const;
+  // "Circular datalinks are not allowed" when the source's dataset is this one.
+  void SetMasterSource(TDataSource* Value);
+  const String& GetMasterFields() const;
+  void SetMasterFields(const String& Value);
+
+  // ---- selections of reports ----
+  // A range when FieldName is the first visible key field, else user-filter conditions.
+  void ApplySelections(const String& aFieldName, const String& aFrom, const String& aTo);
+  void ApplyTransactionSelection(const Variant& aPeriodFrom, const Variant& aPeriodTo, bool aAll);
+
   // ---- user filter ----
   const String& GetUserFilter() const { return FUserFilter; }
   // Compiled at once with the filter language (its errors leave the filter unchanged).
@@ -164,6 +178,14 @@ class TnIndexDataSet : public TnDataSet {
   // the cursor stays on its record.
   virtual void SwitchToIndex(const String& IndexName, bool Resync) = 0;
   virtual String UniqueIndexName(const String& BaseName) = 0;
+  // Loads range buffers 1 and 2 from the master link; here through SetLinkRanges.
+  virtual void UpdateRange();
+  // Ranges the cursor on the master when the link is active: UpdateRange, SetCursorRange.
+  virtual void CheckMasterRange();
+  // Buffers 1 and 2 become the key whose leading fields equal MasterFields.
+  void SetLinkRanges(const std::vector<TField*>& MasterFields);
+  void DoAfterScroll() override;
+  void DoOnNewRecord() override;
   // The first record whose leading key fields equal the lookup key (buffer 0): see
   // GotoKeyFound for what a found key must do. Nothing moves when none is found.
   virtual bool GotoKey() = 0;
@@ -187,6 +209,9 @@ class TnIndexDataSet : public TnDataSet {
   String ResolveIndexName(const String& Name, bool ByFields);
   void SelectIndex(const String& Value, bool ByFields);
   void KeyIndexRange(Integer& Index);
+  void MasterChanged();
+  void MasterDisabled();
+  bool MasterLinked() const;
 
   String FIndexName;
   bool FFieldsIndex = false;
@@ -198,6 +223,7 @@ class TnIndexDataSet : public TnDataSet {
   bool FForceEmpty = false;
   Integer FReadDisableCount = 0;
   bool FSuppressUpper = false;
+  std::unique_ptr<TMasterDataLink> FMasterLink;
   String FUserFilter;
   std::unique_ptr<IFilterCondition> FUserFilterExpr;
 };

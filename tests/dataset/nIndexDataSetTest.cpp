@@ -225,3 +225,56 @@ TEST_F(Indexed, AddFilterWritesLiteralsOfTheFieldsType) {
 
 }  // namespace
 }  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST_F(Indexed, DetailFollowsItsMaster) {
+  test::TRowDataSet master;
+  auto* code = master.Add<TnStringField>(u"Code", 4);
+  master.Open();
+  for (const char16_t* c : {u"A", u"C"}) master.AddRecord({u"Code"}, TKeyValues{Variant(c)});
+  master.First();  // AddRecord inserts before the current record: C, then A
+  TDataSource source(nullptr);
+  source.SetDataSet(&master);
+
+  ds.SetMasterFields(u"Code");  // the master's fields, matched to the leading key fields
+  ds.SetMasterSource(&source);
+  EXPECT_EQ(Visible(), (Rows{"C1", "C2", "C3"}));
+  master.Next();
+  EXPECT_EQ(code->GetAsString(), u"A");
+  EXPECT_EQ(Visible(), (Rows{"A1", "A2", "A3"}));
+
+  ds.Append();  // a new detail takes the master's key
+  EXPECT_EQ(account->GetAsString(), u"A");
+  period->SetAsInteger(4);
+  ds.Post();
+  EXPECT_EQ(Visible(), (Rows{"A1", "A2", "A3", "A4"}));
+
+  TDataSource own(nullptr);
+  own.SetDataSet(&ds);
+  try {
+    ds.SetMasterSource(&own);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find(u"Circular datalinks are not allowed"), String::npos);
+  }
+  master.Close();  // the master going away lifts the range
+  EXPECT_FALSE(ds.IsRanged());
+  ds.SetMasterSource(nullptr);
+}
+
+TEST_F(Indexed, SelectionsRangeOnTheFirstKeyFieldElseFilter) {
+  ds.ApplySelections(u"Account", u"B", u"C");
+  EXPECT_EQ(Visible(), (Rows{"B1", "B2", "B3", "C1", "C2", "C3"}));
+  test::TEqualsLanguage language;
+  RegisterFilterLanguage(&language);
+  ds.ApplySelections(u"Period", u"2", u"2");
+  EXPECT_EQ(ds.GetUserFilter(), u"Period=2");
+  ds.ApplySelections(u"Amount", u"10", u"20");
+  EXPECT_EQ(ds.GetUserFilter(), u"((Period=2) and (Amount>=10)) and (Amount<=20)");
+  RegisterFilterLanguage(nullptr);
+}
+
+}  // namespace
+}  // namespace ledgora
