@@ -567,6 +567,12 @@ void TnIndexDataSet::AddFilter(const String& FieldName, const String& Op, const 
   SetFiltered(true);
 }
 
+bool TnIndexDataSet::FieldInFilterSort(TField* Field) const {
+  bool found = false;
+  if (FUserFilterExpr) FUserFilterExpr->ForEachField([&](TField* f) { found = found || f == Field; });
+  return found;
+}
+
 void TnIndexDataSet::SetSuppressUpper(bool Value) {
   CheckInactive();
   FSuppressUpper = Value;

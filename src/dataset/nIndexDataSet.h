@@ -155,6 +155,8 @@ class TnIndexDataSet : public TnDataSet {
   // is not one) and written as a literal of the language; a blank Value adds nothing.
   void AddFilter(const String& FieldName, const String& Op, const String& Value);
   IFilterCondition* GetUserFilterExpr() const { return FUserFilterExpr.get(); }
+  // Whether the field takes part in the user filter.
+  bool FieldInFilterSort(TField* Field) const;
 
   virtual Integer RecordMax() { return GetRecordCount(); }
   virtual Integer RecordMarker() { return -1; }

@@ -9,6 +9,7 @@
 #include "RowIndexDataSet.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "LVDataset.h"
 #include "nNumericFields.h"
 #include "nStringFields.h"
 
@@ -274,6 +275,44 @@ TEST_F(Indexed, SelectionsRangeOnTheFirstKeyFieldElseFilter) {
   ds.ApplySelections(u"Amount", u"10", u"20");
   EXPECT_EQ(ds.GetUserFilter(), u"((Period=2) and (Amount>=10)) and (Amount<=20)");
   RegisterFilterLanguage(nullptr);
+}
+
+}  // namespace
+}  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+TEST(DescLookup, CalculatedDescriptionFromACodeTable) {
+  TRowIndexDataSet periods;
+  auto* pid = periods.Add<TnIntegerField>(u"PeriodID");
+  auto* pname = periods.Add<TnStringField>(u"Name", 12);
+  pname->MetaDisplayLabel = u"Period Name";
+  pname->SetOrigin(u"Periods.Name");
+  periods.Open();
+  periods.AddRecord({u"PeriodID", u"Name"}, TKeyValues{Variant(1), Variant(u"July")});
+  periods.AddRecord({u"PeriodID", u"Name"}, TKeyValues{Variant(2), Variant(u"August")});
+  periods.Close();
+
+  TRowIndexDataSet report;
+  auto* key = report.Add<TnIntegerField>(u"PeriodID");
+  auto* desc = report.Add<TnStringField>(u"Name", 12, fkCalculated);
+  InitDescLookup(key, desc, &periods);
+  EXPECT_TRUE(periods.GetActive());
+  EXPECT_EQ(desc->GetDisplayLabel(), u"Period Name");
+  EXPECT_EQ(desc->GetOrigin(), u"Periods.Name");
+  EXPECT_EQ(key->GetTag(), reinterpret_cast<intptr_t>(pid));
+
+  report.OnCalcFields = [&](TDataSet*) { CalcDescLookup(key, desc, &periods, false, u"(none)"); };
+  report.Open();
+  for (Integer p : {2, 9}) report.AddRecord({u"PeriodID"}, TKeyValues{Variant(p)});
+  for (report.First(); !report.Eof(); report.Next())
+    EXPECT_EQ(desc->GetAsString(), key->GetAsInteger() == 2 ? u"August" : u"(none)");
+
+  // An invisible description that no filter reads is not looked up.
+  desc->SetVisible(false);
+  for (report.First(); !report.Eof(); report.Next()) EXPECT_TRUE(desc->GetIsNull());
+  EXPECT_FALSE(FieldIsRelevant(desc, true));
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ class TRowDataSetOf : public TBase {
 
  private:
   static bool KeyMatches(TField* Field, const Variant& Value, TnLocateOptions Options, bool Last) {
-    if (Field->GetDataType() != ftString && Field->GetDataType() != ftWideString)
+    // A text key for another type compares as the field's text, as if assigned to the field.
+    if (Field->GetDataType() != ftString && Field->GetDataType() != ftWideString && !VarIsStr(Value))
       return VarSameValue(Field->GetAsVariant(), Value);
     String have = Field->GetAsString();
     String want = VarToStr(Value);
