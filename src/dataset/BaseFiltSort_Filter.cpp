@@ -34,22 +34,14 @@ TValueKind KindOf(TFieldType Type) {
 
 bool IsQuoted(const String& S) { return S.size() >= 2 && S.front() == u'"' && S.back() == u'"'; }
 
-String QuoteText(StringView S) {
-  String result = u"\"";
+// S between Mark characters, a Mark inside doubled: text literals ("), dates (#).
+String Enclose(StringView S, char16_t Mark) {
+  String result(1, Mark);
   for (char16_t c : S) {
-    if (c == u'"') result += u'"';
+    if (c == Mark) result += Mark;
     result += c;
   }
-  return result + u"\"";
-}
-
-String EncloseDate(StringView S) {
-  String result = u"#";
-  for (char16_t c : S) {
-    if (c == u'#') result += u'#';
-    result += c;
-  }
-  return result + u"#";
+  return result + Mark;
 }
 
 // The leading identifier (letters, digits and "_") of S.
@@ -103,7 +95,7 @@ struct TCriteriaReader {
     switch (kind) {
       case vkText:
         if ((Op == foContain || Op == foNotContain) && !Value.empty()) Value = u"*" + Value + u"*";
-        Value = QuoteText(Value);
+        Value = Enclose(Value, u'"');
         break;
       case vkBoolean: {
         if (Value.empty()) {
@@ -139,10 +131,10 @@ struct TCriteriaReader {
       const String ident = LeadingIdentifier(Value);
       if (AnsiSameText(ident, u"Date")) return RelativeDate(u"Date", StringView(Value).substr(4));
       if (AnsiSameText(ident, u"SystemDate")) return RelativeDate(u"SystemDate", StringView(Value).substr(10));
-      return EncloseDate(DateToStr(ParseDate(Value)));
+      return Enclose(DateToStr(ParseDate(Value)), u'#');
     }
-    if (Type == ftTime) return EncloseDate(TimeToStr(ParseTime(Value)));
-    return EncloseDate(DateTimeToStr(ParseDateTimeDef(Value)));
+    if (Type == ftTime) return Enclose(TimeToStr(ParseTime(Value)), u'#');
+    return Enclose(DateTimeToStr(ParseDateTimeDef(Value)), u'#');
   }
 };
 
