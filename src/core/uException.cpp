@@ -67,8 +67,8 @@ void FieldException::SetField(TComponent* Value) {
 }
 
 String OSErrorText(Cardinal Code) {
-  if (Code == 0) return u"A Win32 API function failed";
-  return Format(u"Win32 Error.  Code: %d.\n%s", {Code, SysErrorMessage(Code)});
+  if (Code == 0) return u"An operating system call failed";
+  return Format(u"%s (code %d)", {SysErrorMessage(Code), Code});
 }
 
 void RaiseOSErrorFmt(const String& ResString, std::initializer_list<TVarRec> Args) {

@@ -98,7 +98,8 @@ class EDemonstrationException : public Exception {
 // True at start; the session sets it to the opposite of its debug setting.
 extern std::atomic<bool> NoLogOSErrors;
 
-// "Win32 Error.  Code: %d.\n%s", or "A Win32 API function failed" for code 0.
+// The system's message text for the code with the code after it ("There is not enough space
+// on the disk. (code 112)"), or "An operating system call failed" for code 0.
 String OSErrorText(Cardinal Code);
 
 // Raises for the OS call that just failed: Format(ResString, Args) + " \r\n" + OSErrorText.

@@ -261,30 +261,15 @@ void TnBaseDataSet::UseRowImageLayout(const TnFieldDefs& Defs) {
 bool TnBaseDataSet::GetFieldData(TField* Field, void* Buffer, bool) {
   const Integer fieldNo = Field->GetFieldNo();
   if (fieldNo >= 1) {
+    const int direct = ReadRowSlot(fieldNo, Buffer);
+    if (direct >= 0) return direct != 0;
     if (static_cast<size_t>(fieldNo) > FRowSlots.size()) return GetStoredFieldData(Field, Buffer);
-    // Browse, edit and insert read the active buffer whatever a descendant adds for its own
-    // states; only an optimisation of the GetActiveRecBuf call.
     TRecordBuffer rec;
-    const TDataSetState state = GetState();
-    if (state == dsEdit || state == dsInsert) {
-      rec = ActiveBuffer();
-    } else if (state == dsBrowse) {
-      if (GetActiveRecord() >= GetBufferRecordCount()) return false;
-      rec = ActiveBuffer();
-    } else if (!GetActiveRecBuf(rec)) {
-      return false;
-    }
+    if (!GetActiveRecBuf(rec)) return false;
     const Slot& s = FRowSlots[static_cast<size_t>(fieldNo - 1)];
     const Byte* slot = rec + s.Offset;
     if (slot[0] == 0) return false;
-    if (Buffer) {
-      switch (s.Size) {
-        case 8: std::memcpy(Buffer, slot + 1, 8); break;
-        case 4: std::memcpy(Buffer, slot + 1, 4); break;
-        case 2: std::memcpy(Buffer, slot + 1, 2); break;
-        default: std::memcpy(Buffer, slot + 1, static_cast<size_t>(s.Size)); break;
-      }
-    }
+    if (Buffer) std::memcpy(Buffer, slot + 1, static_cast<size_t>(s.Size));
     return true;
   }
   const TDataSetState s = GetState();

@@ -19,6 +19,7 @@
 // FBookmarkOfs, FBookmarkSize, FRecBufSize) in their InternalOpen before calling the base's.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -83,6 +84,31 @@ class TnBaseDataSet : public TDataSet {
   TMemoryStream* GetBufferStream(TRecordBuffer Buffer, Integer Index);
 
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat = true) override;
+  // The read of a stored field that browse, edit and insert do on a row image layout, without
+  // a call: -1 when it does not apply (no layout, another state, not a stored field: ask
+  // GetFieldData), 0 for null or no record, 1 when the value bytes were copied into Buffer.
+  int ReadRowSlot(Integer FieldNo, void* Buffer) const {
+    if (FieldNo < 1 || static_cast<size_t>(FieldNo) > FRowSlots.size()) return -1;
+    const TDataSetState state = GetState();
+    if (state == dsBrowse) {
+      if (GetActiveRecord() >= GetBufferRecordCount()) return 0;
+    } else if (state != dsEdit && state != dsInsert) {
+      return -1;
+    }
+    const Slot& s = FRowSlots[static_cast<size_t>(FieldNo - 1)];
+    const Byte* slot = ActiveBuffer() + s.Offset;
+    if (slot[0] == 0) return 0;
+    if (Buffer) {
+      // Fixed sizes copy without a library call.
+      switch (s.Size) {
+        case 8: std::memcpy(Buffer, slot + 1, 8); break;
+        case 4: std::memcpy(Buffer, slot + 1, 4); break;
+        case 2: std::memcpy(Buffer, slot + 1, 2); break;
+        default: std::memcpy(Buffer, slot + 1, static_cast<size_t>(s.Size)); break;
+      }
+    }
+    return 1;
+  }
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat = true) override;
 
   // The buffer the fields read and write in the current state. Descendants add buffers for
@@ -148,6 +174,8 @@ class TnBaseDataSet : public TDataSet {
   virtual bool GetForceDomains() const { return true; }
   virtual bool GetIsDomainNamesPersisted() const { return false; }
   virtual bool GetBypassStored() const { return false; }
+  // Whether a form stores its fields' Origin; database tables fill it in themselves.
+  virtual bool IsFieldOriginStored() const { return true; }
   virtual bool GetReadonlyAffectsLayout() const { return false; }
   virtual TDisplayType GetAmountFormatting() const { return dtForm; }
   // The table file's definitions, for the "Custom" domains; null for other datasets.
@@ -176,7 +204,9 @@ class TnBaseDataSet : public TDataSet {
 
   // Descendants whose stored record is a row image laid out by Defs (memory tables, query
   // rows) declare it here: stored fields are then read from the slots directly instead of
-  // through GetStoredFieldData. Only an optimisation; the bytes read are the same.
+  // through GetStoredFieldData, and in browse, edit and insert the framework's fields read
+  // the active buffer's slots without calling GetFieldData at all (ReadRowSlot). Only an
+  // optimisation; the bytes read are the same.
   void UseRowImageLayout(const TnFieldDefs& Defs);
 
   virtual bool HasBufferStreams() { return false; }

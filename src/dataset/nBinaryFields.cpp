@@ -6,6 +6,7 @@
 
 #include "Format.h"
 #include "Stream.h"
+#include "StringList.h"
 #include "SysUtils.h"
 #include "uException.h"
 #include "uStrMemUtils_Parse.h"
@@ -163,7 +164,7 @@ void TnBCDField::SetCurrency(bool Value) {
 bool TnBCDField::GetValue(Currency& Value) {
   Byte b[BcdSize];
   Value = Currency();
-  if (!GetData(b)) return false;
+  if (!ReadData(b)) return false;
   if (!BCDToCurr(BytesToBcd(b), Value))
     throw FieldException(u"Value of field '%s' is out of range", {GetDisplayName()}, this);
   return true;
@@ -281,6 +282,23 @@ void TnBlobField::SetAsStringV(const String& Value) {
   }
   if (!b.empty()) s->WriteBuffer(b.data(), static_cast<Integer>(b.size()));
 }
+
+void TnBlobField::Assign(TField* Source) {
+  if (!Source) {
+    Clear();
+    return;
+  }
+  if (auto* blob = dynamic_cast<TnBlobField*>(Source)) {
+    std::unique_ptr<TStream> s(blob->GetDataSet()->CreateBlobStream(blob, bmRead));
+    LoadFromStream(*s);
+    return;
+  }
+  SetAsVariant(Source->GetAsVariant());
+}
+
+void TnBlobField::Assign(const TStringList& Source) { SetAsStringV(Source.GetText()); }
+
+void TnBlobField::AssignTo(TStringList& Dest) { Dest.SetText(GetAsStringV()); }
 
 void TnBlobField::Clear() { std::unique_ptr<TStream> s(GetDataSet()->CreateBlobStream(this, bmWrite)); }
 

@@ -10,6 +10,8 @@
 
 namespace ledgora {
 
+class TStringList;
+
 class TStream;
 
 // The platform's BCD record.
@@ -108,6 +110,13 @@ class TnBlobField : public TnField {
   void SaveToStream(TStream& Stream);
   void LoadFromFile(const String& FileName);
   void SaveToFile(const String& FileName);
+  // Another blob field: its bytes are copied; null: the field is cleared; any other field:
+  // its value is taken.
+  void Assign(TField* Source);
+  // The list's text, one line per string, becomes the field's text.
+  void Assign(const TStringList& Source);
+  // The list takes the field's text, split into lines.
+  void AssignTo(TStringList& Dest);
   void Clear() override;
   void FreeBuffers() override;
 

@@ -25,8 +25,8 @@ constexpr Integer kDateDelta = 693594;  // day number of 1899-12-30
 TnBooleanField::TnBooleanField(TComponent* AOwner) : TnField(AOwner) { SetDataType(ftBoolean); }
 
 bool TnBooleanField::GetValue(bool& Value) {
-  Byte b[2];
-  if (!GetData(b)) {
+  Byte b[8] = {};  // room for any fixed size a row slot holds
+  if (!ReadData(b)) {
     Value = false;
     return false;
   }
@@ -114,7 +114,7 @@ void TnBoolStrField::CheckTypeSize(Integer Value) {
 bool TnBoolStrField::GetValue(bool& Value) {
   char b[2] = {0, 0};
   Value = false;
-  if (!GetData(b)) return false;
+  if (!ReadData(b)) return false;
   const AnsiString a(b, strnlen(b, 1));
   const Variant v = ConvertText(AnsiToString(a));
   Value = VarIsNull(v) ? false : v.AsBoolean();
@@ -158,7 +158,7 @@ void TnDateTimeField::SetDisplayFormat(const String& Value) {
 bool TnDateTimeField::ReadStamp(TDateTime& Value) {
   Byte b[8];
   Value = 0;
-  if (!GetData(b)) return false;
+  if (!ReadData(b)) return false;
   TTimeStamp stamp;
   switch (GetDataType()) {
     case ftDate: {
@@ -190,7 +190,7 @@ bool TnDateTimeField::GetValue(TDateTime& Value) {
 bool TnTimeField::GetValue(TDateTime& Value) {
   Byte b[4];
   Value = 0;
-  if (!GetData(b)) return false;
+  if (!ReadData(b)) return false;
   Integer ms;
   std::memcpy(&ms, b, 4);
   if (ms == INT32_MIN) return false;

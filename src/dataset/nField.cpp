@@ -48,7 +48,10 @@ TnField::~TnField() {
   }
 }
 
-TnBaseDataSet* TnField::FrameworkDataSet() const { return dynamic_cast<TnBaseDataSet*>(GetDataSet()); }
+TnBaseDataSet* TnField::FrameworkDataSet() const {
+  if (FBaseDataSet && FBaseDataSet == GetDataSet()) return FBaseDataSet;
+  return dynamic_cast<TnBaseDataSet*>(GetDataSet());
+}
 
 String TnField::VariantText(const Variant& V) { return VarToStr(V); }
 
@@ -69,7 +72,10 @@ void TnField::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FRelatedField) FRelatedField = nullptr;
 }
 
-void TnField::SetDataSet(TDataSet* ADataSet) { TField::SetDataSet(ADataSet); }
+void TnField::SetDataSet(TDataSet* ADataSet) {
+  TField::SetDataSet(ADataSet);
+  FBaseDataSet = dynamic_cast<TnBaseDataSet*>(GetDataSet());
+}
 
 // ---- domains ----
 
@@ -111,6 +117,19 @@ bool TnField::IsDomainNameStored() {
   if (TnBaseDataSet* ds = FrameworkDataSet())
     return IsCalculated() || ds->GetIsDomainNamesPersisted() || ds->GetBypassStored();
   return FDomainName == u"Custom" || FDomainName == u"Custom U";
+}
+
+bool TnField::IsDisplayLabelStored() {
+  if (TnBaseDataSet* ds = FrameworkDataSet(); ds && ds->GetBypassStored()) return true;
+  const String label = GetDisplayName();
+  if (label == GetFieldName()) return false;
+  return label != MetaDisplayLabel;
+}
+
+bool TnField::IsOriginStored() {
+  TnBaseDataSet* ds = FrameworkDataSet();
+  if (!ds || IsCalculated()) return true;
+  return ds->IsFieldOriginStored();
 }
 
 void TnField::LoadDomainDisplayWidth() {

@@ -14,11 +14,10 @@
 
 #include "DB.h"
 #include "Exception.h"
+#include "nBaseDataSet.h"
 #include "uFormatColor.h"
 
 namespace ledgora {
-
-class TnBaseDataSet;
 
 // How a number field shows zero and null (shared with the script language).
 enum TFormatMode { fmStandard, fmZeroToNull, fmNullToZero };
@@ -50,6 +49,10 @@ class TnField : public TField {
   virtual String GetDomainName() const { return FDomainName; }
   virtual void SetDomainName(const String& Value);
   virtual bool IsDomainNameStored();
+  // Whether a form stores the label and origin: a label the dictionary or the field name
+  // already gives is not stored, nor an origin a database table fills in itself.
+  bool IsDisplayLabelStored();
+  bool IsOriginStored();
   // Applies the domain's rules (sizes, display widths); called when a domain is set.
   virtual void ApplyDomain() {}
   virtual void LoadDomainDisplayWidth();
@@ -143,6 +146,15 @@ class TnField : public TField {
   virtual void DoBeforeChange(Variant& NewValue);
   virtual void DoAfterChange(const Variant& OldValue);
   virtual void DoOnReadOnly(bool& ReadOnly);
+  // GetData with the row-slot read of a framework dataset done inline: typed getters read
+  // millions of values per request and this spares them the dataset's virtual read.
+  bool ReadData(void* Buffer) {
+    if (FBaseDataSet && FBaseDataSet == GetDataSet() && !IsValidating()) {
+      const int direct = FBaseDataSet->ReadRowSlot(GetFieldNo(), Buffer);
+      if (direct >= 0) return direct != 0;
+    }
+    return GetData(Buffer);
+  }
   // The text of a Variant through the platform's conversion (Null: empty).
   static String VariantText(const Variant& V);
   // OLE, 8-bit and Unicode strings: the values that setters take through AsString.
@@ -152,6 +164,7 @@ class TnField : public TField {
   String FDomainName;
 
  private:
+  TnBaseDataSet* FBaseDataSet = nullptr;  // the dataset as a framework dataset, kept by SetDataSet
   Byte FGroup = 0;
   bool FTransient = false;
   bool FUnViewable = false;

@@ -45,7 +45,7 @@ TnFloatField::TnFloatField(TComponent* AOwner) : TnNumericField(AOwner) {
 
 bool TnFloatField::GetValue(double& Value) {
   Byte b[8];
-  if (!GetData(b)) {
+  if (!ReadData(b)) {
     Value = 0;
     return false;
   }
@@ -62,7 +62,7 @@ double TnFloatField::GetAsFloatV() {
 
 double TnFloatField::GetAsFloatNoFlip() {
   Byte b[8];
-  if (!GetData(b)) return 0;
+  if (!ReadData(b)) return 0;
   double v;
   std::memcpy(&v, b, 8);
   return v;

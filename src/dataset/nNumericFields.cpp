@@ -78,7 +78,7 @@ TnLargeintField::TnLargeintField(TComponent* AOwner) : TnNumericField(AOwner) {
 
 bool TnLargeintField::GetValue(Int64& Value) {
   Byte b[8];
-  if (!GetData(b)) {
+  if (!ReadData(b)) {
     Value = 0;
     return false;
   }
@@ -190,7 +190,7 @@ void TnIntegerField::SetMatrixControl(bool Value) {
 
 bool TnIntegerField::GetValue(Integer& Value) {
   Byte b[4] = {0, 0, 0, 0};
-  if (!GetData(b)) {
+  if (!ReadData(b)) {
     Value = 0;
     return false;
   }

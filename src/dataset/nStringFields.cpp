@@ -5,6 +5,7 @@
 
 #include "DateTime.h"
 #include "LVDataset.h"
+#include "Mask.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "nBaseDataSet.h"
@@ -46,7 +47,7 @@ void TnStringField::CheckTypeSize(Integer Value) {
 bool TnStringField::GetValue(AnsiString& Value) {
   FieldBufferScope buffer;
   char* p = reinterpret_cast<char*>(buffer.Get());
-  if (!GetData(p)) return false;
+  if (!ReadData(p)) return false;
   const size_t n = strnlen(p, static_cast<size_t>(GetSize()));
   Value.assign(p, n);
   return true;
@@ -98,7 +99,10 @@ void TnStringField::SetAsIntegerV(Integer Value) { SetAsStringV(IntToStr(Value))
 
 void TnStringField::SetVarValue(const Variant& Value) { SetAsStringV(VarToStr(Value)); }
 
-String TnStringField::GetTextV(bool) { return GetAsStringV(); }
+String TnStringField::GetTextV(bool DisplayText) {
+  if (DisplayText && !GetEditMask().empty()) return FormatMaskText(GetEditMask(), GetAsStringV());
+  return GetAsStringV();
+}
 
 Variant TnStringField::ConvertText(const String& Value) {
   if (Trim(Value).empty()) return Variant::Null();

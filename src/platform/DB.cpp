@@ -185,11 +185,15 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
-  auto first = FBuffers.begin();
+  // The ring is a handful of pointers and a forward walk moves one slot per record: shift
+  // them in place rather than through the general rotation.
+  TRecordBuffer* b = FBuffers.data();
+  TRecordBuffer moved = b[CurIndex];
   if (CurIndex < NewIndex)
-    std::rotate(first + CurIndex, first + CurIndex + 1, first + NewIndex + 1);
+    for (Integer i = CurIndex; i < NewIndex; ++i) b[i] = b[i + 1];
   else
-    std::rotate(first + NewIndex, first + CurIndex, first + CurIndex + 1);
+    for (Integer i = CurIndex; i > NewIndex; --i) b[i] = b[i - 1];
+  b[NewIndex] = moved;
 }
 
 void TDataSet::SetCurrentRecord(Integer Index) {
@@ -709,7 +713,7 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
     }
   }
   if (FDisableCount == 0) {
-    NotifySources(Event, Info);
+    if (!FDataSources.empty()) NotifySources(Event, Info);
   } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
     FEnableEvent = deLayoutChange;
   }

@@ -322,6 +322,8 @@ class TField : public TComponent {
   [[noreturn]] void AccessError(StringView TypeName) const;
   // GetData while OnValidate runs (the value about to be written) or without a dataset.
   bool GetDataSpecial(void* Buffer);
+  // True while OnValidate runs: reads then see the value about to be written.
+  bool IsValidating() const { return FValidating; }
   // The value as the dataset shows it in a temporary State (dsOldValue, dsCurValue).
   Variant GetValueInState(TDataSetState State);
   // Refuses a size outside what the class accepts (base: any size).

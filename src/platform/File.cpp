@@ -68,12 +68,15 @@ struct TFault {
 TFault gFaults[ffCount_];
 
 // True (with the last error set) when an armed failure of Kind fires on this call.
+std::atomic<void (*)()> gFaultAction{nullptr};
+
 bool FaultFires(TFileFault Kind) {
   TFault& f = gFaults[Kind];
   Integer n = f.N.load(std::memory_order_relaxed);
   while (n > 0) {
     if (f.N.compare_exchange_weak(n, n - 1)) {
       if (n == 1) {
+        if (auto action = gFaultAction.load()) action();
         SetLastError(f.Error.load());
         return true;
       }
@@ -685,5 +688,7 @@ bool FileFaultPending(TFileFault Kind) { return gFaults[Kind].N.load() > 0; }
 void FileFaultClear() {
   for (auto& f : gFaults) f.N.store(0);
 }
+
+void FileFaultSetAction(void (*Action)()) { gFaultAction.store(Action); }
 
 }  // namespace ledgora

@@ -128,5 +128,8 @@ void FileFaultSet(TFileFault Kind, Integer N, Cardinal Error = 1117);
 bool FileFaultPending(TFileFault Kind);
 // Disarms every kind.
 void FileFaultClear();
+// Called when an armed failure fires, before the call fails (nil: none); a crash test kills
+// its own process there to die at that exact call.
+void FileFaultSetAction(void (*Action)());
 
 }  // namespace ledgora

@@ -474,12 +474,13 @@ Variant::Variant(StringView Value) : FStr(Value) { FData.VType = varUString; }
 Variant::Variant(const char16_t* Value) : FStr(Value ? Value : u"") { FData.VType = varUString; }
 Variant::Variant(const AnsiString& Value) : FAnsi(Value) { FData.VType = varString; }
 
-Variant::Variant(const Variant& Other) : FStr(Other.FStr), FAnsi(Other.FAnsi) {
+Variant::Variant(const Variant& Other) : FStr(Other.FStr), FAnsi(Other.FAnsi), FRef(Other.FRef) {
   if (TCustomVariantType* t = CustomOf(Other)) t->Copy(*this, Other, false);
   else FData = Other.FData;
 }
 
-Variant::Variant(Variant&& Other) noexcept : FData(Other.FData), FStr(std::move(Other.FStr)), FAnsi(std::move(Other.FAnsi)) {
+Variant::Variant(Variant&& Other) noexcept
+    : FData(Other.FData), FStr(std::move(Other.FStr)), FAnsi(std::move(Other.FAnsi)), FRef(std::move(Other.FRef)) {
   // the record moved with its type; Other no longer owns anything
   Other.FData = TVarData();
 }
@@ -498,12 +499,17 @@ Variant& Variant::operator=(Variant&& Other) noexcept {
     FData = Other.FData;
     FStr = std::move(Other.FStr);
     FAnsi = std::move(Other.FAnsi);
+    FRef = std::move(Other.FRef);
     Other.FData = TVarData();
   }
   return *this;
 }
 
-Variant::~Variant() { Release(); }
+// Only a custom type's record needs its Clear; the text and reference members end with the
+// object anyway.
+Variant::~Variant() {
+  if (CustomOf(*this)) Release();
+}
 
 void Variant::Release() {
   if (TCustomVariantType* t = CustomOf(*this)) {
@@ -516,6 +522,7 @@ void Variant::Release() {
   FData = TVarData();
   FStr.clear();
   FAnsi.clear();
+  FRef.reset();
 }
 
 void Variant::Clear() { Release(); }
@@ -622,6 +629,10 @@ Variant VarAsType(const Variant& Source, TVarType AVarType) {
 }
 
 void VarCast(Variant& Dest, const Variant& Source, TVarType AVarType) {
+  if (const Variant* target = Source.RefTarget()) {
+    VarCast(Dest, *target, AVarType);
+    return;
+  }
   if (TCustomVariantType* from = CustomOf(Source)) {
     if (Source.VType() == AVarType) {
       Dest = Source;

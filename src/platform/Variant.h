@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "Currency.h"
 #include "Exception.h"
@@ -99,9 +101,13 @@ struct TVarData {
     Int64 VInt64;
     UInt64 VUInt64;
     Byte VBytes[8];
+    void* VPointer;     // by-reference values: the Variant referred to
   };
   TVarData() : VInt64(0) {}
 };
+
+class IInterface;
+struct TVarArray;
 
 class Variant {
  public:
@@ -158,12 +164,59 @@ class Variant {
   bool AsBoolean() const;
   String AsString() const;
 
+  // ---- references (interfaces, arrays, by-reference values) ----
+  // varUnknown, or varDispatch when Dispatch is set; a nil reference is allowed.
+  static Variant FromInterface(std::shared_ptr<IInterface> Intf, bool Dispatch = false);
+  // A one-dimensional array Low..High of elements of ElemType (varVariant: any value).
+  static Variant CreateArray(Integer Low, Integer High, TVarType ElemType);
+  // A by-reference value designating Target (not owned): the type code is Target's with
+  // varByRef, so it changes when Target's value changes kind.
+  static Variant FromRef(Variant* Target);
+  // The interface of a varUnknown/varDispatch value (nil otherwise).
+  const std::shared_ptr<IInterface>& IntfValue() const { return FRef; }
+  // The array of an array value, also through a by-reference value; nullptr otherwise.
+  const TVarArray* ArrayValue() const;
+  // The array for writing: unshared first, so that copies of the value keep their elements.
+  TVarArray* MutableArray();
+  // The text of a varOleStr/varUString value for changing in place (appending).
+  String& MutableStr() { return FStr; }
+  // The Variant a by-reference value designates, or nullptr.
+  Variant* RefTarget() const { return (FData.VType & varByRef) ? static_cast<Variant*>(FData.VPointer) : nullptr; }
+  // The value itself, or the designated value of a by-reference one.
+  const Variant& Deref() const;
+
  private:
   void Release();
   TVarData FData;
   String FStr;
   AnsiString FAnsi;
+  std::shared_ptr<IInterface> FRef;  // interface, or the TVarArray of an array value
 };
+
+// The root of reference-counted interfaces that variants carry (script objects, Subs,
+// automation objects). Queries are dynamic casts.
+class IInterface {
+ public:
+  virtual ~IInterface();
+};
+using IInterfacePtr = std::shared_ptr<IInterface>;
+
+// Elements of a one-dimensional variant array. Values share one array until one of them
+// writes (MutableArray copies it first).
+struct TVarArray : IInterface {
+  TVarType ElemType = 0x000C;  // varVariant
+  Integer LowBound = 0;
+  std::vector<Variant> Items;
+  Integer HighBound() const { return LowBound + static_cast<Integer>(Items.size()) - 1; }
+};
+
+// Raises "Variant or safe array index out of bounds" (ERangeError) outside the bounds.
+const Variant& VarArrayGet(const Variant& A, Integer Index);
+// Stores Value converted to the element kind (any value for varVariant elements).
+void VarArrayPut(Variant& A, Integer Index, const Variant& Value);
+Integer VarArrayLowBound(const Variant& A);
+Integer VarArrayHighBound(const Variant& A);
+bool VarIsArray(const Variant& V);  // also through a by-reference value
 
 TVarType VarType(const Variant& V);
 bool VarIsNull(const Variant& V);

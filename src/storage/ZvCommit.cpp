@@ -14,6 +14,7 @@
 #include "ZvCursor.h"
 #include "ZvUtils.h"
 #include "uDiagLog.h"
+#include "uException.h"
 #include "uFileUtils.h"
 
 namespace ledgora {
@@ -104,6 +105,18 @@ void TzvCommitPhases::Collect() {
 
 // ---- Capture ---------------------------------------------------------------------------------
 
+// A table whose folder saw a rollback since it joined the transaction may have been read
+// half-written (by reads that took no lock): the commit fails as a lock refusal, which the
+// caller retries, rather than write what it computed from those rows.
+void TzvCommitPhases::CheckRecoveries(bool Recover) {
+  for (TzvShareContext* ctx : Snapshot(FShareList)) {
+    if (Recover) ctx->FShared->CheckJournals();
+    if (ctx->FShared->RecoveryGen() != ctx->FRecoveryGen)
+      throw LockException(u"%s was rolled back after a failed writer while this transaction read it: try again",
+                          {ctx->FShared->FTableName});
+  }
+}
+
 void TzvCommitPhases::AcquireStep(TzvUpdatePhase Phase) {
   std::vector<TzvShareContext*> list = Snapshot(FShareList);
   for (TzvShareContext* ctx : list)
@@ -134,6 +147,7 @@ void TzvCommitPhases::Capture() {
     TStringList& words = FContext.WordList();
     for (Integer i = 0; i < words.Count(); ++i) db->EnlistWordTable(words.Get(i), FContext);
   }
+  CheckRecoveries(true);
   for (TzvShareContext* ctx : Snapshot(FShareList)) ctx->AcqHeads();
   FAutoMap.Acquire();
   FContext.SetTranSpace(0);
@@ -153,6 +167,7 @@ void TzvCommitPhases::Capture() {
     }
   try {
     for (TzvShareContext* ctx : FShareList) ctx->AcqKeys();
+    CheckRecoveries(false);
     Int64 freeKB = 0;
     if (db && db->FreeSpaceKB(freeKB) && freeKB < static_cast<Int64>(FContext.GetTranSpace()) + 1024)
       throw EDatabaseError(u"Insufficient disk space");

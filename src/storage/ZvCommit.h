@@ -131,6 +131,9 @@ class TzvCommitPhases final : public IzvCommitPhases {
 
  private:
   void AcquireStep(TzvUpdatePhase Phase);
+  // Raises a lock refusal when a table's folder saw a rollback since the table joined;
+  // Recover: first rolls back what dead writers left there.
+  void CheckRecoveries(bool Recover);
 };
 
 // Registers TzvCommitPhases with the transaction contexts made from now on.

@@ -2,6 +2,7 @@
 // after-commit registrations and the order of the commit and abort phases. The phases'
 // own work on share contexts and table files lives behind IzvCommitPhases.
 #include "ZvContext.h"
+#include "ZvJournal.h"
 
 #include <cerrno>
 #include <exception>
@@ -454,6 +455,9 @@ void TzvContext::CommitAll() {
       }
     } endOnFailure{FWriteGuard};
     FPhases->CommitAll();
+    // The commit point: the writes are made durable and the journal goes before any lock of
+    // the transaction is given up, so no other process builds on rows a rollback could take.
+    JournalCommit();
   } catch (...) {
     FPhases->ReleaseWrite();
     throw;

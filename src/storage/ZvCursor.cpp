@@ -320,6 +320,17 @@ TzvGetResult TzvCursor::ReadRecord(bool Locked, bool Retry, Byte* Buffer) {
   if (rec == FCacheRecNo && FCacheBuffer != nullptr) {
     if (FCacheBuffer != Buffer) std::memcpy(Buffer, FCacheBuffer, static_cast<size_t>(FShared->FRecBufSize));
     result = lockNeeded ? FShared->LockRec(rec, Retry, FShared->Describe(Buffer) + u" Locked") : zvOK;
+    // A rollback since the record was cached (maybe by the lock just taken) may have put
+    // other bytes under it: the locked record is read again.
+    if (lockNeeded && result == zvOK && FShared->RecoveryGen() != FCacheGen) {
+      try {
+        result = FShared->ReadRec(FCacheMode, false, Retry, FIncludeAll, rec, Buffer);
+      } catch (...) {
+        FShared->UnlockRec(rec);
+        throw;
+      }
+      if (result != zvOK) FShared->UnlockRec(rec);
+    }
   } else {
     try {
       result = FShared->ReadRec(FCacheMode, lockNeeded, Retry, FIncludeAll, rec, Buffer);
@@ -644,6 +655,7 @@ void TzvCursor::CacheRecord(Byte* Buffer) {
   Assert(Buffer != nullptr);
   FCacheBuffer = Buffer;
   FCacheRecNo = FPosition.RecNo;
+  FCacheGen = FShared->RecoveryGen();
 }
 
 Integer TzvCursor::GetRecordCount() {

@@ -399,6 +399,7 @@ class TzvCursor : public IzvCursor {
   std::vector<Byte> FOldKeys, FNewKeys;
   Byte* FCacheBuffer = nullptr;
   Integer FCacheRecNo = kzvAnyRecNo;
+  Int64 FCacheGen = 0;  // the recovery generation when the cached record was handed over
   bool FSuppressUpper = false;  // store linked text fields as given
 
  private:

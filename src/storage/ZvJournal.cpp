@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,13 +25,16 @@
 #include <thread>
 #include <vector>
 
+#include "DBTypes.h"
 #include "Exception.h"
 #include "File.h"
+#include "Format.h"
 #include "OSError.h"
 #include "Strings.h"
 #include "uDiagLog.h"
 #include "uException.h"
 #include "uFileUtils.h"
+#include "ZvFileFormat.h"
 
 namespace ledgora {
 
@@ -143,11 +148,6 @@ bool LockFd(int Fd) {
   fl.l_start = 0;
   fl.l_len = 1;
   return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
-}
-
-bool ProcessAlive(Cardinal Pid) {
-  if (Pid == 0) return false;
-  return kill(pid_t(Pid), 0) == 0 || errno == EPERM;
 }
 
 std::atomic<Cardinal> gCounter{0};
@@ -662,16 +662,106 @@ void LogEndFailure(const char16_t* What, const std::exception& E) {
 }
 
 // ---- Recovery ----
+//
+// Locks on a journal file: its writer holds byte 0 for as long as it lives; a process rolling
+// it back holds byte 1 (taken first) and then byte 0. So a journal whose byte 1 is held is
+// being restored, one whose byte 0 alone is held belongs to a writer, and one with neither
+// held was left by a dead writer. A writer holds its table files' record locks on other open
+// files than its journal, and the kernel may free those first when the writer dies: a held
+// byte 0 whose writer is already exiting counts as dying, and is waited for like a recovery.
 
-std::mutex gScanLock;
-struct TScanMark {
-  struct timespec MTime {};
-  bool Clean = false;
-};
-std::map<std::string, TScanMark> gScans;
+constexpr Int64 kWriterByte = 0;
+constexpr Int64 kRecoverByte = 1;
 
-// One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
-// back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
+bool LockByte(int Fd, Int64 At, short Type) {
+  struct flock fl {};
+  fl.l_type = Type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = At;
+  fl.l_len = 1;
+  return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// True when the process Pid is gone, a zombie, or on its way out (the kernel's exiting flag
+// in /proc/<pid>/stat is set before the process gives up its files). A writer that still
+// holds its journal lock cannot have been reaped, so its id is not reused meanwhile.
+bool WriterDying(Cardinal Pid) {
+  if (Pid == 0) return true;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", Pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ESRCH;
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return true;
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return false;
+  char state = 0;
+  unsigned long flags = 0;
+  if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) < 1) return false;
+  constexpr unsigned long kExiting = 0x4;
+  return state == 'Z' || state == 'X' || state == 'x' || (flags & kExiting) != 0;
+}
+
+Cardinal PidOfName(const std::string& Name) {
+  unsigned pid = 0;
+  if (Name.size() < 11 || std::sscanf(Name.c_str() + 3, "%8X", &pid) != 1) return 0;
+  return Cardinal(pid);
+}
+
+// ---- Recovery generation: a counter per folder, raised by every rollback there ----
+
+constexpr const char* kGenName = "JOURNAL.GEN";
+
+struct TGenMap {
+  std::mutex Lock;
+  std::map<std::string, Int64*> Counters;  // mapped 8-byte counters, kept for the process's life
+} gGen;
+
+Int64* MapGeneration(const std::string& Folder, bool Create) {
+  {
+    std::lock_guard<std::mutex> g(gGen.Lock);
+    auto it = gGen.Counters.find(Folder);
+    if (it != gGen.Counters.end()) return it->second;
+  }
+  const std::string path = Folder + "/" + kGenName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (Create ? O_CREAT : 0), 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+      (st.st_size >= 8 || ::ftruncate(fd, 8) == 0))
+    map = ::mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return nullptr;
+  std::lock_guard<std::mutex> g(gGen.Lock);
+  auto [it, added] = gGen.Counters.emplace(Folder, static_cast<Int64*>(map));
+  if (!added) ::munmap(map, 8);
+  return it->second;
+}
+
+Int64 Generation(const std::string& Folder) {
+  Int64* c = MapGeneration(Folder, false);
+  return c ? __atomic_load_n(c, __ATOMIC_ACQUIRE) : 0;
+}
+
+void RaiseGeneration(const std::string& Folder) {
+  if (Int64* c = MapGeneration(Folder, true)) {
+    __atomic_fetch_add(c, 1, __ATOMIC_ACQ_REL);
+  } else {
+    DiagLogFmt(u"Journal Failed", u"Cannot raise the recovery generation of %s", {UTF8ToString(Folder)});
+  }
+}
+
+std::string NormFolder(const String& Folder) {
+  const std::string f = Utf8(Folder);
+  return f.empty() ? std::string(".") : f;
+}
+
+// ---- Trust ----
+
 std::string BaseOf(const std::string& Path) {
   const size_t slash = Path.rfind('/');
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
@@ -688,9 +778,125 @@ bool TrustedJournal(int Fd) {
   return ::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
-// The parsed journal at Path when it is a live-format journal with the given salt.
+// Why a journal name in a folder cannot be trusted as a file (empty: it can).
+String JournalFileDistrust(const struct stat& St) {
+  if (S_ISLNK(St.st_mode)) return u"it is a symbolic link";
+  if (!S_ISREG(St.st_mode)) return u"it is not a plain file";
+  if (St.st_uid != geteuid()) return u"it belongs to another user";
+  if (St.st_nlink > 1) return u"it has more than one name";
+  return String();
+}
+
+bool UpperEqual(const std::string& A, const char* B) {
+  const size_t n = std::strlen(B);
+  if (A.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(Byte(A[i])) != std::toupper(Byte(B[i]))) return false;
+  return true;
+}
+
+bool HasDataHead(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  Byte raw[TzvFileHead8::kSize];
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, 0, raw, sizeof raw) &&
+                  DataLevelOfHead(TzvFileHead8::Decode(raw)) != 0;
+  ::close(fd);
+  return ok;
+}
+
+// True when file FileNo of the journal will have a data head once restored: its current
+// head with the journal's before-images laid over it, the oldest last.
+bool RestoredDataHead(const TParsed& P, Cardinal FileNo, const std::string& Path, int JournalFd) {
+  Byte raw[TzvFileHead8::kSize] = {};
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const Int64 size = SizeOfFd(fd);
+  if (size > 0) ReadAt(fd, 0, raw, size_t(std::min<Int64>(size, Int64(sizeof raw))));
+  ::close(fd);
+  for (auto it = P.Ranges.rbegin(); it != P.Ranges.rend(); ++it) {
+    if (it->FileNo != FileNo || it->Offset >= Int64(sizeof raw)) continue;
+    const size_t n = size_t(std::min<Int64>(it->Count, Int64(sizeof raw) - it->Offset));
+    if (!ReadAt(JournalFd, it->At, raw + it->Offset, n)) return false;
+  }
+  return DataLevelOfHead(TzvFileHead8::Decode(raw)) != 0;
+}
+
+std::string StemOf(const std::string& Base) {
+  const size_t dot = Base.rfind('.');
+  std::string s = dot == std::string::npos ? Base : Base.substr(0, dot);
+  for (char& c : s) c = char(std::toupper(Byte(c)));
+  return s;
+}
+
+// True when Base in Folder is a table file (it has, or gets back, a data head) or an index
+// file (a table file of the same stem lies beside it).
+bool TableOrIndexFile(const TParsed& P, Cardinal FileNo, const std::string& Folder, const std::string& Base,
+                      int JournalFd) {
+  if (RestoredDataHead(P, FileNo, Folder + "/" + Base, JournalFd)) return true;
+  const std::string stem = StemOf(Base);
+  DIR* d = ::opendir(Folder.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != Base && StemOf(n) == stem && HasDataHead(Folder + "/" + n)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Why a parsed journal must not be applied (empty: it may). Each file it names is given its
+// place in one of Folders; a file that is gone or was replaced since is left out later.
+String ParsedDistrust(TParsed& P, const std::vector<std::string>& Folders, int JournalFd) {
+  for (auto& [no, f] : P.Files) {
+    const std::string base = BaseOf(f.Path);
+    std::string found;
+    for (const std::string& dir : Folders)
+      if (SameDir(FolderOf(f.Path), dir)) found = dir;
+    if (found.empty() || base.empty() || base == "." || base == "..")
+      return Format(u"it names a file outside its folders: %s", {UTF8ToString(f.Path)});
+    if (IsJournalName(UTF8ToString(base)) || UpperEqual(base, "DIAG.LOG") || UpperEqual(base, kGenName))
+      return Format(u"it names a file that is not a table: %s", {UTF8ToString(f.Path)});
+    f.Path = found + "/" + base;
+    struct stat st {};
+    if (::lstat(f.Path.c_str(), &st) != 0) continue;  // gone: nothing to restore
+    if (S_ISLNK(st.st_mode)) return Format(u"it names a symbolic link: %s", {UTF8ToString(f.Path)});
+    if (!S_ISREG(st.st_mode)) return Format(u"it names a file that is not plain: %s", {UTF8ToString(f.Path)});
+    if (uint64_t(st.st_dev) != f.Dev || uint64_t(st.st_ino) != f.Ino) continue;  // replaced since
+    if (st.st_nlink != 1) return Format(u"it names a file with more than one name: %s", {UTF8ToString(f.Path)});
+    if (st.st_uid != geteuid()) return Format(u"it names a file of another user: %s", {UTF8ToString(f.Path)});
+    if (!TableOrIndexFile(P, no, found, base, JournalFd))
+      return Format(u"it names a file that is not a table: %s", {UTF8ToString(f.Path)});
+    const Int64 limit = std::max<Int64>(f.OldLength, Int64(st.st_size));
+    for (const TParsedRange& r : P.Ranges)
+      if (r.FileNo == no && (r.Offset < 0 || r.Offset + r.Count > limit))
+        return Format(u"it restores bytes %d..%d beyond the length %d of %s",
+                      {r.Offset, r.Offset + r.Count, limit, UTF8ToString(f.Path)});
+    if (f.OldLength < 0 || f.OldLength > std::max<Int64>(Int64(st.st_size), 0) + (Int64(1) << 40))
+      return Format(u"it gives %s the length %d", {UTF8ToString(f.Path), f.OldLength});
+  }
+  return String();
+}
+
+// ---- One journal ----
+
+enum TRecoverKind { rkLeft, rkDone, rkWait, rkRefused };
+struct TRecoverResult {
+  TRecoverKind Kind = rkLeft;
+  String Reason;  // rkRefused: why the journal cannot be trusted
+};
+
+std::mutex gHookLock;
+std::function<void(const String&)> gRecoveryHook;
+
+// The parsed journal at Path when it is a trusted live-format journal with the given salt.
 bool JournalWithSalt(const std::string& Path, uint64_t Salt, TParsed& Out) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   const bool ok = TrustedJournal(fd);
   if (ok) Out = ParseJournal(fd);
@@ -698,31 +904,38 @@ bool JournalWithSalt(const std::string& Path, uint64_t Salt, TParsed& Out) {
   return ok && Out.Valid && Out.Salt == Salt;
 }
 
-// One journal file of a folder: rolled back when its writer is dead. Returns 1 when rolled
-// back, 0 when left (live writer or nothing to do), -1 when another process is rolling it back.
-Integer RecoverOne(const std::string& Folder, const std::string& Name) {
+TRecoverResult Refused(String Reason) { return {rkRefused, std::move(Reason)}; }
+
+// One journal file of a folder: rolled back when its writer is dead.
+TRecoverResult RecoverOne(const std::string& Folder, const std::string& Name) {
   const std::string Path = Folder + "/" + Name;
-  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;  // gone meanwhile, or not a plain file
+  struct stat ls {};
+  if (::lstat(Path.c_str(), &ls) != 0) return {};  // gone meanwhile
+  if (String why = JournalFileDistrust(ls); !why.empty()) return Refused(why);
+  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return Refused(Format(u"it cannot be opened (%s)", {SysErrorMessage(ErrnoToError(errno))}));
+  }
   struct Closer {
     int Fd;
     ~Closer() { ::close(Fd); }
   } closer{fd};
-  if (!LockFd(fd)) {
-    // Locked: its writer lives, or another process is rolling it back (the writer is then gone).
-    unsigned pid = 0;
-    if (std::sscanf(Name.c_str() + 3, "%8X", &pid) == 1 && !ProcessAlive(pid)) return -1;
-    return 0;
+  if (!TrustedJournal(fd)) return Refused(u"it is not a plain file of this user");
+  // Another process is restoring it: wait for it to finish.
+  if (!LockByte(fd, kRecoverByte, F_WRLCK)) return {rkWait, String()};
+  if (!LockByte(fd, kWriterByte, F_WRLCK)) {
+    // Its writer holds it: alive, or dying with its table locks already given up.
+    return {WriterDying(PidOfName(Name)) ? rkWait : rkLeft, String()};
   }
   // Removed by its owner between our open and lock: nothing to do.
   struct stat a {}, b {};
-  if (fstat(fd, &a) != 0 || ::stat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return 0;
-  // Only a journal this user's processes could have written is trusted.
-  if (!TrustedJournal(fd)) return 0;
+  if (fstat(fd, &a) != 0 || ::lstat(Path.c_str(), &b) != 0 || a.st_ino != b.st_ino) return {};
+  if (String why = JournalFileDistrust(a); !why.empty()) return Refused(why);
   TParsed p = ParseJournal(fd);
   if (!p.Valid) {
     ::unlink(Path.c_str());  // committed, rolled back or never started
-    return 0;
+    return {};
   }
   if (p.IsLink) {
     // A link of a guard whose main journal lies in another folder: while that journal is
@@ -730,19 +943,18 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
     // ended (committed or rolled back) and the link only goes.
     TParsed main;
     if (JournalWithSalt(p.MainPath, p.MainSalt, main) && !main.IsLink) {
-      const Integer r = RecoverOne(FolderOf(p.MainPath), BaseOf(p.MainPath));
-      if (r < 0) return -1;
+      const TRecoverResult r = RecoverOne(FolderOf(p.MainPath), BaseOf(p.MainPath));
+      if (r.Kind == rkWait || r.Kind == rkRefused) return r;
       TParsed still;
-      if (JournalWithSalt(p.MainPath, p.MainSalt, still)) return 0;  // its writer lives
+      if (JournalWithSalt(p.MainPath, p.MainSalt, still)) return {};  // its writer lives
       ::unlink(Path.c_str());
       return r;
     }
     ::unlink(Path.c_str());
-    return 0;
+    return {};
   }
   // A journal names files of its own folder, or of folders holding one of its links (the
-  // writer made each before writing there); whatever it names is restored there by base name
-  // and a journal naming anything else is left alone.
+  // writer made each before writing there); whatever it names is restored there by base name.
   std::vector<std::string> folders{Folder};
   std::vector<std::string> links;
   for (const auto& [path, salt] : p.Links) {
@@ -753,21 +965,17 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
       links.push_back(path);
     }
   }
-  for (auto& [no, f] : p.Files) {
-    const std::string base = BaseOf(f.Path);
-    std::string found;
-    for (const std::string& dir : folders)
-      if (SameDir(FolderOf(f.Path), dir)) found = dir;
-    struct stat link {};
-    const bool symlink = !found.empty() && ::lstat((found + "/" + base).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    if (found.empty() || symlink || base.empty() || base == "." || base == ".." || IsJournalName(UTF8ToString(base))) {
-      DiagLogFmt(u"Journal Refused", u"Journal %s names a file outside its folders: %s",
-                 {UTF8ToString(Path), UTF8ToString(f.Path)});
-      return 0;
-    }
-    f.Path = found + "/" + base;
+  if (String why = ParsedDistrust(p, folders, fd); !why.empty()) return Refused(why);
+  std::function<void(const String&)> hook;
+  {
+    std::lock_guard<std::mutex> g(gHookLock);
+    hook = gRecoveryHook;
   }
+  if (hook) hook(UTF8ToString(Path));
   const Integer ranges = RestoreParsed(p, fd);
+  // Every process that read these tables since the writer's death learns of the rollback
+  // before anyone can lock them again: the generation is raised while the journal is held.
+  for (const std::string& f : folders) RaiseGeneration(f);
   static const char zero[4] = {0, 0, 0, 0};
   WriteAll(fd, 0, zero, 4, Path);
   SyncFd(fd, Path);
@@ -777,7 +985,146 @@ Integer RecoverOne(const std::string& Folder, const std::string& Name) {
   for (const auto& [no, f] : p.Files) files += u"\r\n" + UTF8ToString(f.Path);
   DiagLogFmt(u"Journal Rollback", u"Journal %s of process %d rolled back: %d ranges in %d files%s",
              {UTF8ToString(Path), Integer(p.Pid), ranges, Integer(p.Files.size()), files});
-  return 1;
+  return {rkDone, String()};
+}
+
+// A refused journal is told to DIAG.LOG once per process (by name and inode), and the folder
+// refuses its tables until the journal is dealt with.
+std::mutex gRefusedLock;
+std::map<std::string, uint64_t> gRefusedLogged;
+
+[[noreturn]] void RaiseRefused(const std::string& Path, const String& Reason) {
+  struct stat st {};
+  const uint64_t ino = ::lstat(Path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+  bool log = false;
+  {
+    std::lock_guard<std::mutex> g(gRefusedLock);
+    auto [it, added] = gRefusedLogged.emplace(Path, ino);
+    log = added || it->second != ino;
+    it->second = ino;
+  }
+  if (log)
+    DiagLogFmt(u"Journal Refused", u"Journal %s is not applied: %s", {UTF8ToString(Path), Reason});
+  throw EDatabaseError(u"Journal %s cannot be trusted (%s): its tables stay closed until it is removed",
+                       {UTF8ToString(Path), Reason});
+}
+
+// What a scan of a folder left: the journals of live writers, kept open so that a later
+// check sees a writer's death at once.
+struct TLiveJournal {
+  std::string Name;
+  int Fd = -1;      // the journal, kept open to test its locks
+  int ProcFd = -1;  // its writer's /proc/<pid>/stat, kept open to see the writer exiting
+};
+
+void CloseLive(std::vector<TLiveJournal>& Live) {
+  for (auto& l : Live) {
+    ::close(l.Fd);
+    if (l.ProcFd >= 0) ::close(l.ProcFd);
+  }
+  Live.clear();
+}
+
+// True while the journal is held by its writer alone (no recovery under way) and the writer
+// is not exiting: two system calls, so that a lock path may ask it of every live journal.
+bool StillLive(const TLiveJournal& L) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWriterByte;
+  fl.l_len = 2;
+  if (fcntl(L.Fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+  // a lock reaching byte 1 is a recoverer's (it holds both bytes as one range)
+  if (fl.l_len == 0 || fl.l_start + fl.l_len > kRecoverByte) return false;
+  if (L.ProcFd < 0) return false;
+  char buf[1024];
+  const ssize_t n = ::pread(L.ProcFd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');
+  char state = 0;
+  unsigned long flags = 0;
+  if (!p || std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) < 2) return false;
+  constexpr unsigned long kExiting = 0x4;
+  return state != 'Z' && state != 'X' && state != 'x' && (flags & kExiting) == 0;
+}
+
+TLiveJournal OpenLive(const std::string& Folder, const std::string& Name) {
+  TLiveJournal l;
+  l.Name = Name;
+  l.Fd = ::open((Folder + "/" + Name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (l.Fd < 0) return l;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", PidOfName(Name));
+  l.ProcFd = ::open(path, O_RDONLY | O_CLOEXEC);
+  return l;
+}
+
+struct TScanMark {
+  struct timespec MTime {};
+  bool Clean = false;  // no journal but live writers' was left, and the stamp is trusted
+  std::vector<TLiveJournal> Live;
+};
+std::mutex gScanLock;
+std::map<std::string, TScanMark> gScans;
+
+// Rolls back every dead journal of Folder; waits for journals another process is restoring
+// (or whose writer is dying) up to the retry timeout, and raises when the wait runs out or a
+// journal cannot be trusted. Live: the journals of live writers left in the folder; journals
+// in it on the way in that are still live are not opened again.
+Integer RecoverFolder(const std::string& Folder, std::vector<TLiveJournal>* Live) {
+  // Our own writes must not be journaled while we restore another process's.
+  IOSFileWriteObserver* saved = OSFileWriteObserver();
+  SetOSFileWriteObserver(nullptr);
+  struct Restore {
+    IOSFileWriteObserver* O;
+    ~Restore() { SetOSFileWriteObserver(O); }
+  } restore{saved};
+  std::vector<TLiveJournal> known;
+  if (Live) known.swap(*Live);
+  struct Closer {
+    std::vector<TLiveJournal>& L;
+    ~Closer() { CloseLive(L); }
+  } knownCloser{known};
+  Integer total = 0;
+  const Cardinal start = OSFileTicks();
+  for (;;) {
+    DIR* d = ::opendir(Folder.c_str());
+    if (!d) return total;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+      if (IsJournalName(UTF8ToString(e->d_name))) names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    std::string waitingFor;
+    std::vector<TLiveJournal> live;
+    Closer liveCloser{live};
+    for (const std::string& n : names) {
+      auto k = std::find_if(known.begin(), known.end(), [&](const TLiveJournal& l) { return l.Name == n; });
+      if (k != known.end() && StillLive(*k)) {
+        live.push_back(*k);
+        known.erase(k);
+        continue;
+      }
+      const TRecoverResult r = RecoverOne(Folder, n);
+      if (r.Kind == rkRefused) RaiseRefused(Folder + "/" + n, r.Reason);
+      if (r.Kind == rkDone) ++total;
+      if (r.Kind == rkWait) waitingFor = Folder + "/" + n;
+      if (r.Kind == rkLeft && Live) {
+        TLiveJournal l = OpenLive(Folder, n);
+        if (l.Fd >= 0) live.push_back(l);
+      }
+    }
+    if (waitingFor.empty()) {
+      if (Live) Live->swap(live);
+      return total;
+    }
+    if (OSFileTicks() - start > CurrentRetryTimeout())
+      throw LockException(u"Journal %s is being rolled back by another process: gave up waiting",
+                           {UTF8ToString(waitingFor)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    CloseLive(live);
+  }
 }
 
 }  // namespace
@@ -791,6 +1138,8 @@ bool IsJournalName(const String& Name) {
     if (!std::isxdigit(Byte(n[i]))) return false;
   return true;
 }
+
+bool IsJournalGenerationName(const String& Name) { return UpperEqual(Utf8(Name), kGenName); }
 
 void JournalBegin() {
   TThreadJournal& t = tJournal;
@@ -851,72 +1200,46 @@ Int64 JournalEntrySyncs() { return gSyncs.load(); }
 
 Integer JournalFileCount() { return tJournal.Active ? tJournal.Journal->FileCount() : 0; }
 
-namespace {
-Integer RecoverFolder(const String& Folder, Integer& Remaining);
-}
-
-Integer JournalRecoverFolder(const String& Folder) {
-  Integer remaining = 0;
-  return RecoverFolder(Folder, remaining);
-}
-
-namespace {
-
-// Remaining: journals still in the folder after the scan (their writers live).
-Integer RecoverFolder(const String& Folder, Integer& Remaining) {
-  const std::string folder = Utf8(Folder).empty() ? std::string(".") : Utf8(Folder);
-  // Our own writes must not be journaled while we restore another process's.
-  IOSFileWriteObserver* saved = OSFileWriteObserver();
-  SetOSFileWriteObserver(nullptr);
-  struct Restore {
-    IOSFileWriteObserver* O;
-    ~Restore() { SetOSFileWriteObserver(O); }
-  } restore{saved};
-  Integer total = 0;
-  const Cardinal start = OSFileTicks();
-  for (;;) {
-    bool waiting = false;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return total;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d))
-      if (IsJournalName(UTF8ToString(e->d_name))) names.emplace_back(e->d_name);
-    ::closedir(d);
-    Remaining = 0;
-    for (const std::string& n : names) {
-      const Integer r = RecoverOne(folder, n);
-      if (r > 0) total += r;
-      if (r < 0) waiting = true;
-      if (r <= 0 && ::access((folder + "/" + n).c_str(), F_OK) == 0) ++Remaining;
-    }
-    if (!waiting || OSFileTicks() - start > CurrentRetryTimeout()) return total;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-}  // namespace
+Integer JournalRecoverFolder(const String& Folder) { return RecoverFolder(NormFolder(Folder), nullptr); }
 
 void JournalCheckFolder(const String& Folder) {
-  const std::string folder = Utf8(Folder).empty() ? std::string(".") : Utf8(Folder);
+  const std::string folder = NormFolder(Folder);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return;
+  std::vector<TLiveJournal> live;
   {
     std::lock_guard<std::mutex> g(gScanLock);
-    auto it = gScans.find(folder);
-    if (it != gScans.end() && it->second.Clean && it->second.MTime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.MTime.tv_nsec == st.st_mtim.tv_nsec)
+    TScanMark& mark = gScans[folder];
+    if (mark.Clean && mark.MTime.tv_sec == st.st_mtim.tv_sec && mark.MTime.tv_nsec == st.st_mtim.tv_nsec &&
+        std::all_of(mark.Live.begin(), mark.Live.end(), StillLive))
       return;
+    live.swap(mark.Live);  // this scan reuses them; another thread's meanwhile opens its own
   }
   struct timespec before {};
   clock_gettime(CLOCK_REALTIME, &before);
-  Integer remaining = 0;
-  RecoverFolder(Folder, remaining);
+  try {
+    RecoverFolder(folder, &live);
+  } catch (...) {
+    CloseLive(live);
+    throw;
+  }
   // The folder's time stamp is coarse: a scan is trusted only when the stamp is well before
-  // it, so a journal made in the same tick is not missed; and only when no journal is left,
-  // since a writer's death does not change the folder.
+  // it, so that a journal made in the same tick is not missed. A writer's death does not
+  // change the folder: the live writers' journals are watched through their locks.
   const double age = double(before.tv_sec - st.st_mtim.tv_sec) + 1e-9 * double(before.tv_nsec - st.st_mtim.tv_nsec);
   std::lock_guard<std::mutex> g(gScanLock);
-  gScans[folder] = {st.st_mtim, age > 0.1 && remaining == 0};
+  TScanMark& mark = gScans[folder];
+  CloseLive(mark.Live);
+  mark.MTime = st.st_mtim;
+  mark.Clean = age > 0.1;
+  mark.Live.swap(live);
+}
+
+Int64 JournalGeneration(const String& Folder) { return Generation(NormFolder(Folder)); }
+
+void SetJournalRecoveryHook(std::function<void(const String& Journal)> Hook) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gRecoveryHook = std::move(Hook);
 }
 
 }  // namespace ledgora

@@ -12,9 +12,14 @@
 // When it ends by an exception, or JournalRollback is called, the before-images are written
 // back in reverse order, each file is cut to its old length, and the journal is removed.
 //
-// A journal left by a dead process (its writer holds an open-file-description lock on it for
-// as long as it lives) is rolled back by the next process that opens, or takes the data head
-// lock of, a table in its folder; a "Journal Rollback" record goes to DIAG.LOG.
+// A journal left by a dead process (its writer holds an open-file-description lock on byte 0
+// of it for as long as it lives) is rolled back by the next process that opens a table of its
+// folder, joins one to a transaction, takes a record lock or the data head lock of one, or
+// starts a commit over one; a "Journal Rollback" record goes to DIAG.LOG. The process rolling
+// it back holds byte 1 meanwhile, and the others wait for it (up to the retry timeout, then
+// they raise). Every rollback raises the folder's recovery generation ("JOURNAL.GEN", an
+// 8-byte counter shared through a mapping), so a transaction that read a table of the folder
+// before the rollback fails its commit with a lock refusal and is tried again.
 //
 // Journal file "JRN<pid 8 hex>-<counter 8 hex>.JNL", created exclusively, mode 0600:
 //   header, 32 bytes: "LGJ1", version 1 (u32), salt (u64), process id (u32), 4 zero bytes,
@@ -38,6 +43,8 @@
 // recovery refuses any other (and links, and files that are not plain), and trusts only
 // journals that are plain files of the same user.
 #pragma once
+
+#include <functional>
 
 #include "Types.h"
 
@@ -81,15 +88,31 @@ Int64 JournalEntrySyncs();
 Integer JournalFileCount();
 
 // Rolls back every journal in Folder whose writer is dead, and waits (up to the retry
-// timeout) for those another process is rolling back. Returns the journals rolled back.
+// timeout) for those another process is rolling back or whose writer is dying. Returns the
+// journals rolled back. Raises when the wait runs out, and when a journal of the folder
+// cannot be trusted (another owner, not a plain file, a target that is not a table or index
+// file of its folders, a hard-linked target, a range beyond the file): such a journal is
+// never applied, DIAG.LOG names it, and the folder's tables stay closed until it is removed.
 Integer JournalRecoverFolder(const String& Folder);
-// The cheap form for lock paths: scans Folder only when it changed since its last scan.
+// The cheap form for lock paths: scans Folder again only when it changed since its last
+// scan or one of the live writers it left has died since.
 void JournalCheckFolder(const String& Folder);
+
+// The recovery generation of Folder: raised by every rollback of a dead writer's journal
+// there, in any process, before the journal's tables can be locked again. A reader that saw
+// one value before its reads and another after has read rows that were rolled back since.
+Int64 JournalGeneration(const String& Folder);
+
+// Called (by tests) while a rollback holds a dead writer's journal, before the first byte is
+// restored; empty to remove.
+void SetJournalRecoveryHook(std::function<void(const String& Journal)> Hook);
 
 // The folder of a file path ("." for a bare name), where its journals live.
 String JournalFolderOf(const String& FileName);
 
 // True when Name (without folder) is a journal file name.
 bool IsJournalName(const String& Name);
+// True when Name (without folder) is the folder's recovery generation file.
+bool IsJournalGenerationName(const String& Name);
 
 }  // namespace ledgora

@@ -103,6 +103,10 @@ TzvShareContext* TzvShareContext::Create(TzvShared* Shared, TzvContext* Context)
   c->FDelOldDefs = Shared->CreateMemIndexs();
   if (Shared->FAutoFile) c->FAutoFile.Using(Shared->FAutoFile);
   c->FHeadsCaptured.assign(static_cast<size_t>(Shared->FNumIndexs + 2), false);
+  // What dead writers left is rolled back before the transaction reads the table; a rollback
+  // after this point fails the commit (the transaction may have read rows it undid).
+  Shared->CheckJournals();
+  c->FRecoveryGen = Shared->RecoveryGen();
   list->Add(c.get());
   Shared->FShareCtx = c.get();
   Shared->AddRef(nullptr);

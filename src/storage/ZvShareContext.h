@@ -104,6 +104,7 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
   TzvRecList FDelElemList;           // deletions whose slots are still to be freed or reused
   std::vector<Integer> FDelNodeList; // index nodes freed by the transaction
   TzvNewMap FNewMap;                 // the records by their committed numbers; not owning
+  Int64 FRecoveryGen = 0;            // the folder's recovery generation when the table joined
 
  private:
   TzvShareContext(TzvShared* Shared, TzvContext* Context);

@@ -238,6 +238,8 @@ void TzvShared::Open(bool Schema) {
   // A journal left in the folder by a process that died inside a write is rolled back first,
   // so the table is read whole.
   JournalRecoverFolder(JournalFolderOf(fileName));
+  FJournalFolder = JournalFolderOf(fileName);
+  FSeenRecoveryGen = JournalGeneration(FJournalFolder);
   // 3.
   FDataHandle->OpenAbort(fileName, OpenFlags(), cfOpenExisting, ExtraFlags());
   // 4.

@@ -178,6 +178,8 @@ class TzvShared : public IzvFieldDefsOwner {
   void SpanReadCache(Integer StartRecNo, Integer EndRecNo);
 
   // Locks (ZvShared_Locks.cpp).
+  // A record lock that is granted also rolls back what a dead writer left in the table's
+  // folder (the caller reads the record after it), and raises when that cannot be done.
   TzvGetResult LockRec(Integer RecNo, bool Retry, const String& Text);
   void UnlockRec(Integer RecNo);
   void LockTable();
@@ -189,6 +191,11 @@ class TzvShared : public IzvFieldDefsOwner {
   void UnlockIndexs();
   bool LockInContext(Integer RecNo);
   bool LockConflicts(Integer RecNo, const IzvCursor* Cursor);
+  // Rolls back the journals of dead writers in the table's folder (cheaply when nothing
+  // changed there); after a rollback by any process the cached window and nodes go.
+  void CheckJournals();
+  // The recovery generation of the table's folder (see JournalGeneration).
+  Int64 RecoveryGen() const;
   bool EditConflicts(Integer RecNo, const IzvCursor* Cursor);
   TzvGetResult HoldLock(IzvCursor* Cursor, Integer RecNo, bool Retry, const String& Text);
   void ReleaseLock(const IzvCursor* Cursor, Integer RecNo);
@@ -309,6 +316,8 @@ class TzvShared : public IzvFieldDefsOwner {
   IzvShareContext* FShareCtx = nullptr;  // not owned: the transaction's
   std::unique_ptr<TzvRecMap> FLockMap;
   Integer FHeadCount = 0, FCtrlCount = 0, FBTreeCount = 0;
+  String FJournalFolder;      // the folder whose journals cover this table
+  Int64 FSeenRecoveryGen = 0; // the recovery generation the cached window and nodes belong to
   bool FHeadDirty = false;
   Integer FPrimaryIndex = -1, FPrimaryField = -1;
   TzvField FDataField, FOldDataField;

@@ -73,7 +73,7 @@ void TzvShared::LockHead() {
     // A writer that died inside a write while this table was open elsewhere left a journal:
     // it is rolled back before the head is read under the lock.
     try {
-      JournalCheckFolder(JournalFolderOf(FDataHandle->GetFileName()));
+      CheckJournals();
     } catch (...) {
       if (FDataLevel < 10)
         FDataHandle->Unlock(FDataHeadOffset, FDataHeadSize, true);
@@ -148,8 +148,33 @@ TzvGetResult TzvShared::LockRec(Integer RecNo, bool Retry, const String& Text) {
     r = FDataHandle->GroupLockRec(RecNo, RecLockUser(), Retry, Text);
   if (r == loNone) return zvLocked;
   if (r == loProbe) return zvLockedSelf;
+  // The lock may have come free because its holder died inside a write: what it left is
+  // rolled back before the caller reads the record.
+  try {
+    CheckJournals();
+  } catch (...) {
+    UnlockRec(RecNo);
+    throw;
+  }
   return zvOK;
 }
+
+void TzvShared::CheckJournals() {
+  if (FJournalFolder.empty()) return;
+  JournalCheckFolder(FJournalFolder);
+  const Int64 gen = RecoveryGen();
+  if (gen == FSeenRecoveryGen) return;
+  FSeenRecoveryGen = gen;
+  // A rollback put bytes back under what this process cached: the window (unless it holds
+  // writes of ours) and the trees' nodes are read again. A tree's change counter alone can
+  // not tell, since a later commit may bring it back to the value cached.
+  if (FDataHandle->IsOpen() && !FDataHandle->GetCacheDirty()) FDataHandle->DropCache();
+  if (FKeyHandle->IsOpen() && FBTreeCount == 0)
+    for (Integer i = 0; i < TreeCount(); ++i)
+      if (GetTree(i)->FLockCount == 0) GetTree(i)->ReleaseTree(true);  // a tree in use keeps its nodes
+}
+
+Int64 TzvShared::RecoveryGen() const { return FJournalFolder.empty() ? 0 : JournalGeneration(FJournalFolder); }
 
 void TzvShared::UnlockRec(Integer RecNo) {
   try {

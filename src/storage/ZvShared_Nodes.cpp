@@ -35,8 +35,9 @@ void TzvShared::SetNodeGeometry() {
   } else {
     // the node size comes from the file: above 4096 is refused as the format allows no more;
     // a size too small for the heads would divide by zero or read outside a node
-    if (FKeyHead.NodeSize > 4096) throw EAssertionFailed();
-    if (FKeyHead.NodeSize < kMinNodeSize) throw EAssertionFailed();
+    if (FKeyHead.NodeSize > 4096 || FKeyHead.NodeSize < kMinNodeSize)
+      throw EDatabaseError(u"Bad index node size %d in '%s'",
+                           {Integer(FKeyHead.NodeSize), FKeyHandle->IsOpen() ? FKeyHandle->GetFileName() : FTableName});
     FKeyNodeSize = FKeyHead.NodeSize;
     FNodeHeadSize = static_cast<Integer>(kzvNodeHeadSize);
     FKeyHeadSize = static_cast<Integer>(TzvKeyHead8::kSize);

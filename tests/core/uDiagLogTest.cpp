@@ -114,7 +114,7 @@ TEST_F(uDiagLogTest, MissingOrUnwritableFolderDropsRecordsAndTellsOnce) {
   EXPECT_NO_THROW(DiagLogException(Exception(u"x"), u"3"));
   ASSERT_EQ(gMessages.size(), 1u);
   EXPECT_EQ(gMessages[0].rfind(u"Unable to access the diagnostic log '" + UTF8ToString(FRoot + "/missing/DIAG.LOG") +
-                                   u"'\r\nWin32 Error.  Code: 3.",
+                                   u"'\r\nThe system cannot find the path specified. (code 3)",
                                0),
             0u);
   if (geteuid() != 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Component.h"
 #include "OSError.h"
 
@@ -20,7 +22,7 @@ TEST(uException, RaiseOSErrorFmtClassByCodeAndSwitch) {
   } catch (const NoLogException&) {
     FAIL() << "debug sessions log every OS error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"Open failed 'X.DAT' \r\nWin32 Error.  Code: 5.\nAccess is denied.");
+    EXPECT_EQ(e.Message(), u"Open failed 'X.DAT' \r\nAccess is denied. (code 5)");
   }
   NoLogOSErrors = true;
 }
@@ -30,8 +32,34 @@ TEST(uException, RaiseOSErrorFmtWithNoError) {
   try {
     RaiseOSErrorFmt(u"Read failed '%s'", {String(u"A")});
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"Read failed 'A' \r\nA Win32 API function failed");
+    EXPECT_EQ(e.Message(), u"Read failed 'A' \r\nAn operating system call failed");
   }
+}
+
+// Linux errors read as the system's own texts and keep the system's codes.
+TEST(uException, OSErrorsReadAsTheSystemsOwnTexts) {
+  struct {
+    int Errno;
+    const char16_t* Text;
+  } cases[] = {
+      {ENOSPC, u"Write failed 'A' \r\nThere is not enough space on the disk. (code 112)"},
+      {EDQUOT, u"Write failed 'A' \r\nThere is not enough space on the disk. (code 112)"},
+      {ENOENT, u"Write failed 'A' \r\nThe system cannot find the file specified. (code 2)"},
+      {EAGAIN, u"Write failed 'A' \r\nThe process cannot access the file because another process has locked a portion "
+               u"of the file. (code 33)"},
+  };
+  NoLogOSErrors = false;
+  for (const auto& c : cases) {
+    errno = c.Errno;
+    SetLastErrorFromErrno();
+    try {
+      RaiseOSErrorFmt(u"Write failed '%s'", {String(u"A")});
+      FAIL();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Text);
+    }
+  }
+  NoLogOSErrors = true;
 }
 
 TEST(uException, FieldExceptionWithNullField) {

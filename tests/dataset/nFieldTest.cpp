@@ -10,6 +10,7 @@
 #include "DateTime.h"
 #include "RowDataSet.h"
 #include "Stream.h"
+#include "StringList.h"
 #include "nBinaryFields.h"
 #include "nDatasetServices.h"
 #include "nFieldDefs.h"
@@ -265,6 +266,91 @@ TEST(BinaryFields, BytesBcdAndBlobs) {
   ds.Cancel();
   std::remove((std::string(dir) + "/memo.bin").c_str());
   rmdir(dir);
+}
+
+
+// A dataset of the business layer that stores everything with its forms, or no origins.
+class TStoringDataSet : public TRowDataSet {
+ public:
+  bool Bypass = false;
+  bool Origins = true;
+  bool GetBypassStored() const override { return Bypass; }
+  bool IsFieldOriginStored() const override { return Origins; }
+};
+
+TEST(TnField, LabelsAndOriginsAreStoredOnlyWhereNothingElseGivesThem) {
+  TStoringDataSet ds;
+  auto* code = ds.Add<TnStringField>(u"Code", 5);
+  auto* calc = ds.Add<TnStringField>(u"Calc", 5, fkCalculated);
+  // the label: not when the field name or the dictionary's caption already gives it
+  EXPECT_FALSE(code->IsDisplayLabelStored());
+  code->SetDisplayLabel(u"Code");
+  EXPECT_FALSE(code->IsDisplayLabelStored());
+  code->SetDisplayLabel(u"Item code");
+  EXPECT_TRUE(code->IsDisplayLabelStored());
+  code->MetaDisplayLabel = u"Item code";
+  EXPECT_FALSE(code->IsDisplayLabelStored());
+  ds.Bypass = true;
+  EXPECT_TRUE(code->IsDisplayLabelStored());
+  // the origin: asked of the dataset for data fields only
+  EXPECT_TRUE(code->IsOriginStored());
+  ds.Origins = false;
+  EXPECT_FALSE(code->IsOriginStored());
+  EXPECT_TRUE(calc->IsOriginStored());
+  TnStringField loose(nullptr);
+  EXPECT_TRUE(loose.IsOriginStored());
+  loose.SetFieldName(u"Loose");
+  EXPECT_FALSE(loose.IsDisplayLabelStored());
+}
+
+TEST(TnStringField, DisplayTextGoesThroughTheEditMask) {
+  TRowDataSet ds;
+  auto* phone = ds.Add<TnStringField>(u"Phone", 8);
+  auto* wide = ds.Add<TnWideStringField>(u"Part", 6);
+  phone->SetEditMask(u"000-0000;0;_");
+  wide->SetEditMask(u">LL-00;1;_");
+  ds.Open();
+  ds.Append();
+  phone->SetAsString(u"5551234");
+  wide->SetAsString(u"ab-12");
+  EXPECT_EQ(phone->GetDisplayText(), u"555-1234");
+  EXPECT_EQ(phone->GetText(), u"5551234");  // editing text is the stored value
+  EXPECT_EQ(phone->GetAsString(), u"5551234");
+  EXPECT_EQ(wide->GetDisplayText(), u"AB-12");
+  ds.Cancel();
+}
+
+TEST(BinaryFields, BlobsAssignFromFieldsAndStringLists) {
+  TRowDataSet ds;
+  auto* memo = ds.Add<TnMemoField>(u"Memo");
+  auto* copy = ds.Add<TnMemoField>(u"Copy");
+  auto* qty = ds.Add<TnIntegerField>(u"Qty");
+  ds.Open();
+  ds.Append();
+  TStringList lines;
+  lines.Add(u"first");
+  lines.Add(u"");
+  lines.Add(u"th\u00e9rd");
+  memo->Assign(lines);
+  TStringList back;
+  back.Add(u"stale");
+  memo->AssignTo(back);
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_EQ(back[0], u"first");
+  EXPECT_EQ(back[1], u"");
+  EXPECT_EQ(back[2], u"th\u00e9rd");
+  copy->Assign(memo);
+  EXPECT_EQ(copy->GetAsString(), memo->GetAsString());
+  qty->SetAsInteger(42);
+  copy->Assign(qty);
+  EXPECT_EQ(copy->GetAsString(), u"42");
+  copy->Assign(static_cast<TField*>(nullptr));
+  EXPECT_EQ(copy->GetBlobSize(), 0);
+  TStringList empty;
+  memo->Assign(empty);
+  memo->AssignTo(back);
+  EXPECT_EQ(back.Count(), 0);
+  ds.Cancel();
 }
 
 }  // namespace

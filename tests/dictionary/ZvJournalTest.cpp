@@ -45,7 +45,7 @@ class JournalTest : public EngineFixture {
     std::map<std::string, std::string> out;
     for (auto& e : std::filesystem::directory_iterator(FDir)) {
       const std::string n = e.path().filename();
-      if (n == "DIAG.LOG" || IsJournalName(UTF8ToString(n))) continue;
+      if (n == "DIAG.LOG" || IsJournalName(UTF8ToString(n)) || IsJournalGenerationName(UTF8ToString(n))) continue;
       out[n] = ReadFile(n);
     }
     return out;
@@ -246,6 +246,7 @@ TEST_F(JournalTest, WindowWritesResizesAndGrowthRollBack) {
 // and a recovery after a kill both bring back its first length and bytes.
 TEST_F(JournalTest, FileReopenedUnderOneGuardGetsItsFirstLengthBack) {
   const std::string original(3000, 'o');
+  MakeTable("RE.DAT", 13);  // a journal restores only the files of a table
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed);
     WriteFile("RE.BIN", original);
@@ -522,7 +523,7 @@ TEST_F(JournalTest, GuardOverTwoFoldersIsRolledBackFromEither) {
       std::map<std::string, std::string> out;
       for (auto& e : std::filesystem::recursive_directory_iterator(FDir))
         if (e.is_regular_file() && !IsJournalName(UTF8ToString(e.path().filename().string())) &&
-            e.path().filename() != "DIAG.LOG")
+            !IsJournalGenerationName(UTF8ToString(e.path().filename().string())) && e.path().filename() != "DIAG.LOG")
           out[e.path().string()] = ReadFile(std::filesystem::relative(e.path(), FDir));
       return out;
     };
@@ -627,16 +628,17 @@ TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
   EXPECT_NE(Log().find("Journal Rollback"), std::string::npos);
 
   // a file put in the name's place since is not the one the writer changed: left alone
-  WriteFile("OTHER.BIN", "original");
-  WriteFile(name, MakeJournal(PathA("OTHER.BIN"), 8, 0, "restored"));
+  // (HM.BIN passes for a file of the table HM)
+  WriteFile("HM.BIN", "original");
+  WriteFile(name, MakeJournal(PathA("HM.BIN"), 8, 0, "restored"));
   WriteFile("NEW.BIN", "replaced");
-  std::filesystem::rename(PathA("NEW.BIN"), PathA("OTHER.BIN"));
+  std::filesystem::rename(PathA("NEW.BIN"), PathA("HM.BIN"));
   { SharedPtr s = Open(table); }
-  EXPECT_EQ(ReadFile("OTHER.BIN"), "replaced");
+  EXPECT_EQ(ReadFile("HM.BIN"), "replaced");
   EXPECT_TRUE(Journals().empty());
-  WriteFile(name, MakeJournal(PathA("OTHER.BIN"), 8, 0, "restored"));
+  WriteFile(name, MakeJournal(PathA("HM.BIN"), 8, 0, "restored"));
   { SharedPtr s = Open(table); }
-  EXPECT_EQ(ReadFile("OTHER.BIN"), "restored");
+  EXPECT_EQ(ReadFile("HM.BIN"), "restored");
 
   // outside the folder, and through a link inside it
   char tmpl[] = "/tmp/zvjournal-out-XXXXXX";
@@ -649,7 +651,7 @@ TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
   for (const std::string& target : {outside, PathA("LINK.DAT")}) {
     SCOPED_TRACE(target);
     WriteFile(name, MakeJournal(target, 2, 0, "XX"));
-    { SharedPtr s = Open(table); }
+    EXPECT_THROW(Open(table), EDatabaseError);
     EXPECT_EQ(Journals().size(), 1u);
     std::ifstream in(outside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");

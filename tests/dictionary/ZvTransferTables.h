@@ -147,18 +147,12 @@ class TransferTables {
   // search, a locking read that tries the lock once (a refusal raises the lock message of
   // the read's result) and the update of the edited record.
   void Change(size_t TableNo, Integer Row, Integer Delta) {
-    Table& t = *FTables[TableNo];
+    Table& t = LockRow(TableNo, Row);
     TzvCursor& c = *t.Cursor;
     TzvShared& s = *c.FShared;
     std::vector<Byte>& buf = t.Buffer;
-    std::copy(s.FDfltBuffer.begin(), s.FDfltBuffer.end(), buf.begin());
     TzvField f;
     f.Using(buf.data());
-    f.Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(TransferCode(Row));
-    if (!c.MoveToKey(c.ExtractKey(c.FActiveIndex, buf.data()), c.FKeySize, fnExact, false))
-      throw Exception(u"Row %s missing", {TransferCode(Row)});
-    const TzvGetResult r = c.GetCurrentRecord(TzvGetOpts{zvLock, zvTry}, buf.data());
-    if (r != zvOK) CheckGetResult(r, s.FTableName);
     t.Owner->FState = dsEdit;
     try {
       f.Using(s.FFieldDefs->FieldByName(u"Balance"));
@@ -173,6 +167,14 @@ class TransferTables {
     t.Owner->FState = dsBrowse;
   }
 
+  // The row's balance, read with its record lock (tried once, as in Change).
+  Integer Balance(size_t TableNo, Integer Row) {
+    Table& t = LockRow(TableNo, Row);
+    TzvField f;
+    f.Using(t.Buffer.data());
+    return f.Using(t.Cursor->FShared->FFieldDefs->FieldByName(u"Balance")).GetAsInteger();
+  }
+
  private:
   struct Table {
     String Path;
@@ -180,6 +182,22 @@ class TransferTables {
     std::unique_ptr<TzvCursor> Cursor;
     std::vector<Byte> Buffer;
   };
+
+  // Finds the row by its code and reads it into the table's buffer with its record lock.
+  Table& LockRow(size_t TableNo, Integer Row) {
+    Table& t = *FTables[TableNo];
+    TzvCursor& c = *t.Cursor;
+    TzvShared& s = *c.FShared;
+    std::copy(s.FDfltBuffer.begin(), s.FDfltBuffer.end(), t.Buffer.begin());
+    TzvField f;
+    f.Using(t.Buffer.data());
+    f.Using(s.FFieldDefs->FieldByName(u"Code")).SetAsString(TransferCode(Row));
+    if (!c.MoveToKey(c.ExtractKey(c.FActiveIndex, t.Buffer.data()), c.FKeySize, fnExact, false))
+      throw Exception(u"Row %s missing", {TransferCode(Row)});
+    const TzvGetResult r = c.GetCurrentRecord(TzvGetOpts{zvLock, zvTry}, t.Buffer.data());
+    if (r != zvOK) CheckGetResult(r, s.FTableName);
+    return t;
+  }
   TestDatabase FDb;
   std::vector<std::unique_ptr<Table>> FTables;
 };

@@ -71,10 +71,7 @@ String CharDescription(WideChar c) {
 
 }  // namespace
 
-TPsm92Lexer::TPsm92Lexer(StringView Text) {
-  size_t end = Text.find(kEnd);
-  FInput.assign(Text.substr(0, end == StringView::npos ? Text.size() : end));
-}
+TPsm92Lexer::TPsm92Lexer(StringView Text) { FInput.assign(Text); }
 
 TPsm92Lexer TPsm92Lexer::FromUTF16LE(std::string_view Bytes) {
   String text;
@@ -100,17 +97,19 @@ WideChar TPsm92Lexer::Fill(size_t At) {
     for (Integer k = 0; k + 1 < got; k += 2)
       FInput += static_cast<WideChar>(static_cast<uint8_t>(block[k]) |
                                       (static_cast<uint8_t>(block[k + 1]) << 8));
-    if (got < static_cast<Integer>(sizeof block)) {
-      FInput += kEnd;  // a short read ends the input
-      FStream = nullptr;
-    }
+    if (got < static_cast<Integer>(sizeof block)) FStream = nullptr;  // a short read ends the input
   }
   return At < FInput.size() ? FInput[At] : kEnd;
 }
 
+bool TPsm92Lexer::AtEnd() {
+  LA(1);
+  return FPos >= FInput.size();
+}
+
 void TPsm92Lexer::consume() {
   WideChar c = LA(1);
-  if (c == kEnd) return;
+  if (FPos >= FInput.size()) return;
   FText += c;
   if (c == '\t')
     FColumn = ((FColumn - 1) / kTabSize + 1) * kTabSize + 1;
@@ -439,7 +438,7 @@ TPsm92Token TPsm92Lexer::nextPsmToken() {
     size_t startPos = FPos;
     int startLine = FLine, startColumn = FColumn;
     FText.clear();
-    if (LA(1) == kEnd) {
+    if (AtEnd()) {
       FAtEnd = true;
       return TPsm92Token{TT_EOF, String(), FLine, FColumn};
     }

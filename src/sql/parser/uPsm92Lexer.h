@@ -35,7 +35,8 @@ struct TPsm92Token {
 // (and, holding it, keeps it alive); nextPsmToken gives the same tokens as plain values.
 class TPsm92Lexer : public TokenStream {
  public:
-  // A lexer over a copy of Text. A code unit 0xFFFF inside the text ends the input there.
+  // A lexer over a copy of Text. A code unit 0xFFFF inside the text is a character like any
+  // other that begins no token (reported and dropped); only the text's end ends the input.
   explicit TPsm92Lexer(StringView Text);
   // A lexer over UTF-16 little-endian bytes as a caller's memory stream holds them; an odd
   // trailing byte is dropped.
@@ -63,12 +64,14 @@ class TPsm92Lexer : public TokenStream {
  private:
   struct TFail {};  // a token rule that does not fit; the filter drops one character
 
-  WideChar LA(size_t i) {  // i >= 1; 0xFFFF past the end
+  // i >= 1; 0xFFFF past the end (and for a 0xFFFF in the text: AtEnd tells them apart)
+  WideChar LA(size_t i) {
     size_t at = FPos + i - 1;
     if (at < FInput.size()) return FInput[at];
     return Fill(at);
   }
   WideChar Fill(size_t At);
+  bool AtEnd();  // no character is left at the position
   void consume();
   void match(WideChar c);
   void newline();

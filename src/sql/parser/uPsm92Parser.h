@@ -10,8 +10,9 @@
 // writer), consumes the offending token, skips to a token that may follow the rule and returns
 // no tree. A trial (guess) runs a sequence with tree building and error reports off and then
 // rewinds; the outcomes of guessed rules and trials are remembered per token position, so
-// nested trials cost linear work. Nesting deeper than kMaxRuleDepth rule calls is refused with
-// one error and no tree, long before the stack runs out.
+// nested trials cost linear work. Nesting deeper than kMaxRuleDepth rule calls, or so deep that
+// the thread's stack has less than a fixed headroom left, is refused with one error and no
+// tree, before the stack runs out on a thread of any stack size.
 //
 // Life cycle: build over a lexer (owned from then on through the token buffer), optionally
 // name the default node class, run one entry rule, read getAST() (owned by the parser) and

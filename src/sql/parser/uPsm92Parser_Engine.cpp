@@ -6,6 +6,9 @@
 // tree dump stay in uPsm92Parser.cpp.
 #include "uPsm92Parser.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +24,36 @@ namespace {
 bool Member(int Set, int Type) {
   if (Set < 0 || Type < 0 || Type >= kSetWords * 64) return false;
   return (kSets[Set][Type / 64] >> (Type % 64)) & 1u;
+}
+
+// Stack the deepest rule call leaves free for the frames between two guard checks and for
+// the way out with the refusal (a sanitizer build's frames are several times larger).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t kStackHeadroom = 256 * 1024;
+#else
+constexpr uintptr_t kStackHeadroom = 64 * 1024;
+#endif
+
+// The lowest stack address a rule call may start at on this thread (a stack smaller than
+// twice the headroom keeps half of itself free); 0 when the thread's stack cannot be told
+// (only the depth guard then holds).
+uintptr_t StackFloor() {
+  thread_local const uintptr_t floor = [] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return uintptr_t(0);
+    void* low = nullptr;
+    size_t size = 0;
+    const bool ok = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    return ok ? reinterpret_cast<uintptr_t>(low) + std::min<uintptr_t>(kStackHeadroom, size / 2) : uintptr_t(0);
+  }();
+  return floor;
+}
+
+// True when the thread's stack has less than the headroom left: the guard refuses the
+// nesting there, whatever stack the thread was given.
+bool StackNearlyOut() {
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < StackFloor();
 }
 
 bool BeginsIdentifier(int t) {
@@ -276,7 +309,7 @@ bool TPsm92Parser::Exec(int Elem, TFrame& F) {
 bool TPsm92Parser::RunRule(int Rule, AST*& Out) {
   Out = nullptr;
   const TGRule& r = kRules[Rule];
-  if (FDepth >= kMaxRuleDepth) throw TDepthExceeded{};
+  if (FDepth >= kMaxRuleDepth || StackNearlyOut()) throw TDepthExceeded{};
   ++FDepth;
   struct TDepthGuard {
     int& D;

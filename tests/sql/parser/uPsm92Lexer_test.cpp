@@ -94,7 +94,7 @@ const TLexCase kLexCases[] = {
     {"delimited name", u"\"select\"", "DELIMITED_ID[\"select\"]", ""},
     {"empty delimited name refused", u"\"\"", "", "1:1 unexpected char: '\"'; 1:2 unexpected char: '\"'; "},
     {"byte-order mark", u"\uFEFFa", "REGULAR_ID[a]", "1:1 unexpected char: 0xFEFF; "},
-    {"end marker inside text", u"a\uFFFFb", "REGULAR_ID[a]", ""},
+    {"end-of-input unit inside text", u"a\uFFFFb", "REGULAR_ID[a] REGULAR_ID[b]", "1:2 unexpected char: 0xFFFF; "},
     {"other punctuation", u"% & [ ] ? ; ,", "PERCENT[%] AMPERSAND[&] LEFT_BRACKET[[] RIGHT_BRACKET[]] QUESTION_MARK[?] SEMICOLON[;] COMMA[,]", ""},
     {"control character", u"a\u0001b", "REGULAR_ID[a] REGULAR_ID[b]", "1:2 unexpected char: 0x1; "},
 };
