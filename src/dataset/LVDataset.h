@@ -121,4 +121,36 @@ String GetFieldDomainName(TField* Field);
 // Empties the registry (program end and tests).
 void ClearDomainFieldClasses();
 
+// ---- filter and sort text helpers ----
+
+// "(A) Connector (B)" when both are set; else whichever is set.
+String CombineFilterText(const String& A, const String& Connector, const String& B);
+// A;B when both are set; else whichever is set.
+String JoinWithSemicolon(const String& A, const String& B);
+// Splits a sort text ("Code;-Date;Amount;+Name") into its field names and its descending
+// names. A "-" name and the unsigned names after it are descending until a "+" name; names
+// before any sign are ascending. Blanks around names are dropped, empty names skipped.
+void ParseSortFields(StringView Text, String& FieldNames, String& DescFields);
+// Names of temporary sort indexes begin with "$Sort" (any case).
+bool IsSortIndexName(StringView IndexName);
+
+// ---- description lookups ----
+
+class TnIndexDataSet;
+class TnStringField;
+
+// Dest takes Source's origin when it has none of its own.
+void CopyFieldOrigin(TField* Source, TField* Dest);
+// A field is relevant when it is visible (with CheckVisible) or read by its dataset's filter.
+bool FieldIsRelevant(TField* Field, bool CheckVisible);
+// Opens LookupTable and caches its fields of the key's and description's names in the two
+// fields' Tag; the description takes the lookup field's label when it has none of its own.
+void InitDescLookup(TnField* KeyField, TnStringField* DescField, TnIndexDataSet* LookupTable);
+// Sets DescField to the description of KeyField's code in LookupTable (Default when the code
+// is missing); nothing unless Force or the description is relevant. Lookup field names
+// default to the two fields' own names.
+void CalcDescLookup(TnField* KeyField, TnStringField* DescField, TnIndexDataSet* LookupTable, bool Force,
+                    const String& Default, const String& LookupKeyName = String(),
+                    const String& LookupDescName = String());
+
 }  // namespace ledgora

@@ -123,7 +123,6 @@ TBookmarkFlag TnBaseDataSet::BookmarkFlag() {
   return GetBookmarkFlag(ActiveBuffer());
 }
 
-bool TnBaseDataSet::LocateRecord(const std::vector<TField*>&, const Variant&, Integer, bool) { return false; }
 
 // ---- events ----
 
@@ -237,7 +236,7 @@ bool TnBaseDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
       Buffer = ActiveBuffer();
       break;
     case dsCalcFields:
-      Buffer = CalcBuffer();
+      Buffer = FLookupBuffer ? FLookupBuffer : CalcBuffer();
       break;
     case dsOldValue:
       Buffer = FOldValueBuffer;

@@ -34,6 +34,25 @@ class TnFieldDefs;
 
 using TCanChangeEvent = std::function<void(TDataSet*, bool& CanChange)>;
 
+// How a key search runs (see LocateRecord).
+enum TnLocateOption {
+  nloCaseInsensitive,  // text keys compare without regard to case
+  nloPartialKey,       // the last key field, when text, matches as a prefix of its value's length
+  nloNearestKey,       // no exact match: the next record in key order
+  nloNearestPriorKey,  // no exact match: the prior record in key order
+  nloCheckCurrent,     // the current record is tried first
+  nloCheckExists,      // only existence matters; the record need not be read
+  nloFilter,           // a sequential scan is expected
+  nloNoCache           // a caching memory table answers from its cached rows only
+};
+using TnLocateOptions = Set<TnLocateOption, 8>;
+using TFieldArray = std::vector<TField*>;
+// Key values, one per key field in order.
+using TKeyValues = std::vector<Variant>;
+
+// The platform's options in the framework's terms.
+TnLocateOptions LocateOptionsToN(TLocateOptions Options);
+
 // The display kinds of money (forms, reports, general-ledger reports, documents, scripts).
 enum TDisplayType { dtForm, dtReport, dtGLReport, dtDocument, dtVexbasic };
 
@@ -98,9 +117,50 @@ class TnBaseDataSet : public TDataSet {
   virtual void CheckRequiredFields();
   virtual bool CheckCanInsert();
   virtual bool CheckCanDelete();
-  virtual bool LocateRecord(const std::vector<TField*>& KeyFields, const Variant& KeyValues, Integer Options,
+  // The storage's key search. It deals with pending changes its own way, shows the key
+  // values to the key fields in the temporary buffer under dsFilter, searches, and restores
+  // the state. With Move the found record becomes the cursor position; without, the cursor
+  // stays and the found record is left in the temporary buffer. The base finds nothing.
+  virtual bool LocateRecord(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,
                             bool Move);
   virtual void LookupDefault(Variant& Result) { Result = Variant::Null(); }
+
+  // ---- key search family ----
+  // Moves to the record with the key: before-scroll always, after-scroll when found; the
+  // buffer ring is rebuilt around the record in dsBrowse.
+  bool LocateEx(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options);
+  bool LocateEx(StringView KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options);
+  // The platform's search: LocateEx with the mapped options and nloCheckCurrent.
+  bool Locate(StringView KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  bool Locate(StringView KeyFields, const TKeyValues& KeyValues, TLocateOptions Options);
+  // Moves to the bookmark, or to its neighbour when its record has gone; nothing for an
+  // empty bookmark.
+  void BookmarkNearest(const TBookmark& Bookmark);
+  // Values of the record with the key, read without moving; LookupDefault when none. The
+  // platform form answers one result field (several: "Lookup returns one field").
+  Variant Lookup(StringView KeyFields, const Variant& KeyValues, StringView ResultFields) override;
+  Variant LookupEx(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TField* ResultField);
+  // Several result fields: their values in order, or LookupDefault alone when not found.
+  TKeyValues LookupEx(const TFieldArray& KeyFields, const TKeyValues& KeyValues, const TFieldArray& ResultFields);
+  // Whether the key exists; no events, the cursor stays.
+  bool Exists(StringView KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options = {});
+  bool Exists(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options = {});
+  // Found: false, on the record. Not found: appends and posts a record with the key, true.
+  bool Probe(StringView KeyFields, const TKeyValues& KeyValues);
+  bool Probe(const TFieldArray& KeyFields, const TKeyValues& KeyValues);
+  // Found: false, the record in dsEdit. Not found: true, a new record with the key in
+  // dsInsert, unposted.
+  bool Ensure(StringView KeyFields, const TKeyValues& KeyValues);
+  bool Ensure(const TFieldArray& KeyFields, const TKeyValues& KeyValues);
+  // Inserts and posts a record with each value in the field named at its position; the
+  // insert is cancelled when anything fails. AddRecordOpt skips names that are no field.
+  void AddRecord(const std::vector<String>& Names, const TKeyValues& Values);
+  void AddRecordOpt(const std::vector<String>& Names, const TKeyValues& Values);
+  // The fields of a ";"-separated list, names trimmed ("Field '%s' not found").
+  void GetFieldArray(TFieldArray& Fields, StringView FieldNames) const;
+  static String FieldArrayToNames(const TFieldArray& Fields);
+  // "Field '%s' does not belong to '%s'" for a field of another dataset.
+  void CheckFields(const TFieldArray& Fields) const;
 
   // Attribute bits and decimals of a definition made from a field.
   TFieldAttributes GetFieldAttributes(TField* Field);
@@ -151,6 +211,9 @@ class TnBaseDataSet : public TDataSet {
 
   virtual bool HasBufferStreams() { return false; }
   virtual void ReadOnlyChanged();
+  // Moves the storage cursor to the bookmark or, when its record has gone, next to where it
+  // stood. The base goes to the bookmark exactly.
+  virtual void InternalGotoBookmarkNearest(const Byte* Bookmark);
   // Reads the stored field (FieldNo >= 1) of the GetActiveRecBuf buffer into Buffer
   // (nothing copied when Buffer is null); true when not null.
   virtual bool GetStoredFieldData(TField* Field, void* Buffer) = 0;
@@ -168,6 +231,8 @@ class TnBaseDataSet : public TDataSet {
  private:
   void UserChange();
   void RefreshLookupFields(TField* Changed);
+  void AppendWithKey(const TFieldArray& KeyFields, const TKeyValues& KeyValues);
+  void AddRecordNamed(const std::vector<String>& Names, const TKeyValues& Values, bool SkipUnknown);
 
   struct Slot {
     Integer Offset;  // of the null-flag byte in the stored record
@@ -183,6 +248,7 @@ class TnBaseDataSet : public TDataSet {
   TDataSetState FCurValueState = dsInactive;
   TRecordBuffer FCurValueBuffer = nullptr;
   TRecordBuffer FOldValueBuffer = nullptr;
+  TRecordBuffer FLookupBuffer = nullptr;  // read under dsCalcFields while a lookup reads its results
 };
 
 }  // namespace ledgora

@@ -11,21 +11,52 @@
 #include <vector>
 
 #include "Stream.h"
-#include "nBaseDataSet.h"
+#include "SysUtils.h"
+#include "nDataSet.h"
 #include "nField.h"
 #include "nFieldDefs.h"
 
 namespace ledgora::test {
 
-class TRowDataSet : public TnBaseDataSet {
+// TBase is TnDataSet or a descendant (the indexed stand-in derives from the indexed
+// dataset through it).
+template <class TBase>
+class TRowDataSetOf : public TBase {
+ protected:
+  using TBase::FRecInfoOfs;
+  using TBase::FBookmarkOfs;
+  using TBase::FBookmarkSize;
+  using TBase::FRecordSize;
+  using TBase::FRecCalcOfs;
+  using TBase::FRecBufSize;
+  using TBase::BindFields;
+  using TBase::UseRowImageLayout;
+  using TBase::GetBookmarkFlag;
+  using TBase::DoBeforeScroll;
+  using TBase::DoAfterScroll;
+
  public:
+  using TBase::ActiveBuffer;
+  using TBase::CheckBrowseMode;
+  using TBase::FieldDefs;
+  using TBase::GetActive;
+  using TBase::GetActiveRecBuf;
+  using TBase::GetCalcFieldsSize;
+  using TBase::GetState;
+  using TBase::Resync;
+  using TBase::RestoreState;
+  using TBase::SetTempState;
+  using TBase::TempBuffer;
+  using TBase::UpdateCursorPos;
+  using TBase::Close;
+  using TBase::Destroying;
   struct Row {
     Integer Id;
     std::vector<Byte> Image;
   };
 
-  explicit TRowDataSet(TComponent* AOwner = nullptr) : TnBaseDataSet(AOwner), Defs(true) {}
-  ~TRowDataSet() override {
+  explicit TRowDataSetOf(TComponent* AOwner = nullptr) : TBase(AOwner), Defs(true) {}
+  ~TRowDataSetOf() override {
     Destroying();
     if (GetActive() && CloseOnDestroy) Close();
   }
@@ -93,10 +124,10 @@ class TRowDataSet : public TnBaseDataSet {
     FOpen = true;
     Cursor = -1;
     if (RowImageLayout) UseRowImageLayout(Defs);
-    TnBaseDataSet::InternalOpen();
+    TBase::InternalOpen();
   }
   void InternalClose() override {
-    TnBaseDataSet::InternalClose();
+    TBase::InternalClose();
     FOpen = false;
   }
   bool IsCursorOpen() override { return FOpen; }
@@ -174,46 +205,79 @@ class TRowDataSet : public TnBaseDataSet {
   }
 
  public:
-  // A scan over the rows with one key field: each row is shown to the fields through
-  // GetActiveRecBuf in the dsFilter state while it is compared.
-  Variant Lookup(StringView KeyFields, const Variant& KeyValues, StringView ResultFields) override {
-    TField* key = FieldByName(KeyFields);
-    TField* result = FieldByName(ResultFields);
+  // A scan in row order, each row shown to the key fields under dsFilter. Pending changes
+  // are posted first, as the memory tables do. Text keys honour nloCaseInsensitive and
+  // nloPartialKey.
+  bool LocateRecord(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,
+                    bool Move) override {
+    CheckBrowseMode();
+    ++LocateCalls;
     std::vector<Byte> buffer(static_cast<size_t>(FRecBufSize), 0);
-    Variant found = Variant::Null();
     const TDataSetState saved = SetTempState(dsFilter);
-    for (const Row& r : Rows) {
-      std::memcpy(buffer.data(), r.Image.data(), r.Image.size());
-      FScanRow = buffer.data();
-      if (VarSameValue(key->GetAsVariant(), KeyValues)) {
-        found = result->GetAsVariant();
-        break;
+    Integer found = -1;
+    try {
+      for (size_t i = 0; i < Rows.size() && found < 0; ++i) {
+        std::memcpy(buffer.data(), Rows[i].Image.data(), Rows[i].Image.size());
+        FScanRow = buffer.data();
+        bool match = true;
+        for (size_t k = 0; k < KeyFields.size() && match; ++k)
+          match = KeyMatches(KeyFields[k], KeyValues[k], Options, k + 1 == KeyFields.size());
+        if (match) found = static_cast<Integer>(i);
       }
+    } catch (...) {
+      FScanRow = nullptr;
+      RestoreState(saved);
+      throw;
     }
     FScanRow = nullptr;
     RestoreState(saved);
-    return found;
+    if (found < 0) return false;
+    if (Move) {
+      Cursor = found;
+    } else {
+      const Row& r = Rows[static_cast<size_t>(found)];
+      TRecordBuffer temp = TempBuffer();
+      std::memcpy(temp, r.Image.data(), r.Image.size());
+      temp[FRecInfoOfs] = bfCurrent;
+      std::memcpy(temp + FBookmarkOfs, &r.Id, 4);
+    }
+    return true;
   }
+  Integer LocateCalls = 0;
+
+  // 1-based position of the current row; -1 off the rows.
+  Integer GetRecNo() override {
+    UpdateCursorPos();
+    return Cursor >= 0 && Cursor < static_cast<Integer>(Rows.size()) ? Cursor + 1 : -1;
+  }
+  void SetRecNo(Integer Value) override {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    Cursor = Value - 1;
+    Resync(TResyncMode{rmExact, rmCenter});
+    DoAfterScroll();
+  }
+
   bool GetActiveRecBuf(TRecordBuffer& Buffer) override {
     if (FScanRow && GetState() == dsFilter) {
       Buffer = FScanRow;
       return true;
     }
-    return TnBaseDataSet::GetActiveRecBuf(Buffer);
+    return TBase::GetActiveRecBuf(Buffer);
   }
 
   // Blob streams: a copy of the record's bytes; a write stream stores its bytes when freed.
   TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override {
     class BlobStream : public TMemoryStream {
      public:
-      BlobStream(TRowDataSet* Owner, std::pair<Integer, Integer> Key, bool Write)
+      BlobStream(TRowDataSetOf* Owner, std::pair<Integer, Integer> Key, bool Write)
           : FOwner(Owner), FKey(Key), FWrite(Write) {}
       ~BlobStream() override {
         if (FWrite) FOwner->Blobs[FKey] = Bytes();
       }
 
      private:
-      TRowDataSet* FOwner;
+      TRowDataSetOf* FOwner;
       std::pair<Integer, Integer> FKey;
       bool FWrite;
     };
@@ -233,6 +297,19 @@ class TRowDataSet : public TnBaseDataSet {
   }
 
  private:
+  static bool KeyMatches(TField* Field, const Variant& Value, TnLocateOptions Options, bool Last) {
+    // A text key for another type compares as the field's text, as if assigned to the field.
+    if (Field->GetDataType() != ftString && Field->GetDataType() != ftWideString && !VarIsStr(Value))
+      return VarSameValue(Field->GetAsVariant(), Value);
+    String have = Field->GetAsString();
+    String want = VarToStr(Value);
+    if (Options.Contains(nloCaseInsensitive)) {
+      have = AnsiUpperCase(have);
+      want = AnsiUpperCase(want);
+    }
+    if (Last && Options.Contains(nloPartialKey)) return have.compare(0, want.size(), want) == 0;
+    return have == want;
+  }
   // Blobs written to a record being inserted (id 0) move to the new row's id.
   void MovePendingBlobs(Integer Id) {
     for (auto it = Blobs.begin(); it != Blobs.end();) {
@@ -245,7 +322,11 @@ class TRowDataSet : public TnBaseDataSet {
     }
   }
   bool FOpen = false;
-  TRecordBuffer FScanRow = nullptr;
+
+ protected:
+  TRecordBuffer FScanRow = nullptr;  // the row shown to the fields under dsFilter
 };
+
+using TRowDataSet = TRowDataSetOf<TnDataSet>;
 
 }  // namespace ledgora::test
