@@ -210,7 +210,7 @@ class JournalCrash : public EngineFixture {
     EXPECT_EQ(sa, sum) << "commit " << k;
     EXPECT_EQ(sb, -sum) << "commit " << k;
     EXPECT_EQ(ca, cb) << "commit " << k;
-    if (k > 0) EXPECT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k;
+    if (k > 0) { EXPECT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k; }
     EXPECT_EQ(ca.count("T" + std::to_string(k + 1)), 0u) << "commit " << k;
     return k;
   }

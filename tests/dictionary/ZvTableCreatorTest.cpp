@@ -104,7 +104,7 @@ TEST_F(TableCreator, EveryDataLevelReadsBack) {
     EXPECT_EQ(schema.Fields[2].FieldName, AnsiString("Amount"));
     EXPECT_EQ(schema.Fields[2].DataType, zvReal);
     EXPECT_EQ(schema.Fields[2].Domain, AnsiString("Amount"));
-    if (level > 7) EXPECT_EQ(schema.Fields[2].ExAttributes, 1 << zvaEncrypted);
+    if (level > 7) { EXPECT_EQ(schema.Fields[2].ExAttributes, 1 << zvaEncrypted); }
     ASSERT_EQ(schema.Indexes.size(), 2u);
     EXPECT_EQ(schema.Indexes[1].FieldNos, (std::vector<Word>{2, 4}));
     EXPECT_TRUE(schema.Indexes[0].Options & 2);
