@@ -25,6 +25,7 @@
 #include "ZvWriteGate.h"
 #include "uDateUtils.h"
 #include "uDiagLog.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -916,16 +917,6 @@ TEST_F(ZvContextTest, ChangeAndWordListsAreSortedWithoutDuplicates) {
   Ctx->CommitTrans();
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/zvctxXXXXXX";
-    Path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
-  std::string Path;
-};
-
 std::string ReadAll(const std::string& Path) {
   std::ifstream f(Path, std::ios::binary);
   std::stringstream s;
@@ -934,8 +925,8 @@ std::string ReadAll(const std::string& Path) {
 }
 
 TEST_F(ZvContextTest, TraceAndLongCommitsGoToTheLog) {
-  TempFolder dir;
-  SetDiagLogFolder(UTF8ToString(dir.Path));
+  test::TempFolder dir("zvctx");
+  SetDiagLogFolder(UTF8ToString(dir.Path()));
   Db->Trace = true;
   Ctx->StartTrans();
   Ctx->CommitTrans();  // far below the default threshold of a minute: not logged
@@ -950,7 +941,7 @@ TEST_F(ZvContextTest, TraceAndLongCommitsGoToTheLog) {
   Ctx->CommitTrans();
   SetDiagLogFolder(String());
   DoneDiagLog();
-  std::string log = ReadAll(dir.Path + "/DIAG.LOG");
+  std::string log = ReadAll(dir / "DIAG.LOG");
   EXPECT_NE(log.find("Tran Trace"), std::string::npos);
   EXPECT_NE(log.find("Transaction rollback depth 2"), std::string::npos);
   EXPECT_NE(log.find("Transaction rollback depth 1"), std::string::npos);
