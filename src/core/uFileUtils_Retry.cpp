@@ -14,8 +14,8 @@ namespace ledgora {
 using namespace fileutils_detail;
 
 std::atomic<Integer> NoCancelCount{0};
-bool LockBudgetActive = false;
-Cardinal LockBudget = 0;
+thread_local bool LockBudgetActive = false;
+thread_local Cardinal LockBudget = 0;
 TRetryFailHook RetryFailHook = nullptr;
 
 void NoCancelBegin() { ++NoCancelCount; }

@@ -1,4 +1,5 @@
 #include "uFileUtils.h"
+#include "uFileUtils_Internal.h"  // the layer's retry operations and lock machinery
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -480,6 +481,23 @@ TEST_F(OSFileTest, LockWaitEndsWithTheLockBudget) {
   EXPECT_EQ(LockBudget, 0u) << "the wait was charged";
   EXPECT_EQ(f->LockRetry(100, 1, true, false, u"again"), loNone);
   EXPECT_EQ(f->LockCount(), 0);
+}
+
+TEST_F(OSFileTest, EachThreadHasItsOwnLockBudget) {
+  LockBudgetActive = true;
+  LockBudget = 300;
+  std::thread other([] {
+    EXPECT_FALSE(LockBudgetActive) << "a new thread starts without a budget";
+    LockBudgetActive = true;
+    LockBudget = 50;
+    ChargeLockBudget(1000);
+    EXPECT_EQ(LockBudget, 0u);
+    EXPECT_EQ(CurrentRetryTimeout(), 0u);
+  });
+  other.join();
+  EXPECT_EQ(LockBudget, 300u) << "the other thread's charge left this one's budget alone";
+  ChargeLockBudget(100);
+  EXPECT_EQ(LockBudget, 200u);
 }
 
 TEST_F(OSFileTest, DeleteAndRenameRetry) {
