@@ -87,7 +87,7 @@ TClassInfo& RegisterClassInfo(std::unique_ptr<TClassInfo> Info) {
   TRegistry& R = Registry();
   std::lock_guard Guard(R.Lock);
   auto& Slot = R.Classes[Info->Type];
-  Assert(!Slot, u"Class registered twice");
+  InternalCheck(!Slot, u"Class registered twice");
   Slot = std::move(Info);
   return *Slot;
 }

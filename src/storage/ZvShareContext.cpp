@@ -94,7 +94,7 @@ TzvShareContext::TzvShareContext(TzvShared* Shared, TzvContext* Context)
 
 TzvShareContext* TzvShareContext::Create(TzvShared* Shared, TzvContext* Context) {
   TzvShareList* list = Context->GetShareList();
-  Assert(list != nullptr, u"No commit unit");
+  InternalCheck(list != nullptr, u"No commit unit");
   Assert(Shared->FShareCtx == nullptr);
   // Until it holds its reference the context is only ours: a failure frees it untouched.
   std::unique_ptr<TzvShareContext> c(new TzvShareContext(Shared, Context));
