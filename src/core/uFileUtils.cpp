@@ -646,8 +646,9 @@ void TOSFile::Flush(bool Force) {
     return;
   }
   // A background flush of this handle that failed is reported here, at the next forced
-  // flush, instead of being lost.
+  // flush, instead of being lost; one still queued or under way is waited for first.
   if (thread) {
+    thread->SettleWork(FHandle);
     if (Cardinal failed = thread->TakeFailure(FHandle)) {
       SetLastError(failed);
       RaiseOSErrorFmt(u"Flush failed '%s'", {FFileName});

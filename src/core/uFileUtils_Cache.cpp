@@ -262,6 +262,12 @@ void TFlushThread::RemoveWork(THandle Handle) {
   FFailed.erase(Handle);
 }
 
+void TFlushThread::SettleWork(THandle Handle) {
+  std::unique_lock<std::mutex> lk(FLock);
+  std::erase(FHandles, Handle);
+  FIdle.wait(lk, [&] { return FBusy != Handle; });
+}
+
 Cardinal TFlushThread::TakeFailure(THandle Handle) {
   std::lock_guard<std::mutex> g(FLock);
   auto it = FFailed.find(Handle);

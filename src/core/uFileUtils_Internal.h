@@ -133,6 +133,9 @@ class TFlushThread {
   // Drops a queued flush of Handle and waits until none of it is under way; also forgets a
   // failure recorded for it.
   void RemoveWork(THandle Handle);
+  // Drops a queued flush of Handle (its caller flushes it) and waits until none of it is
+  // under way, so that the failure of one that ran is recorded; keeps recorded failures.
+  void SettleWork(THandle Handle);
   // Flushes every queued handle now on the caller's thread and empties the queue.
   void FinishWork();
   bool Active() const { return FActive; }
