@@ -182,6 +182,9 @@ class TRetryOp {
   virtual bool Execute() = 0;
   // The policy fields every lock-like Prepare sets.
   void PrepareLock(const String& AText, Integer AGroup, bool ARetry, bool AConfirm);
+  // One timed, counted try of an OS lock of the range: Result loShare when granted, else
+  // FError set; the try's answer.
+  bool LockNow(Int64 Offset, Int64 Length, bool Excl, TLockOp& Result);
 
   TOSFile* FOSFile;
   String FText;
