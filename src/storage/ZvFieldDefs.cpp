@@ -8,6 +8,7 @@
 #include "ZvFileFormat.h"
 #include "ZvServices.h"
 #include "ZvUtils.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
@@ -40,21 +41,6 @@ bool AllZero(const Byte* P, size_t N) {
     if (P[i] != 0) return false;
   return true;
 }
-
-struct THiddenRule {
-  const char16_t* Field;
-  const char16_t* Tables[3];
-};
-
-// Fields hidden by name in particular tables.
-constexpr THiddenRule kHiddenRules[] = {
-    {u"AssetCode", {u"APLINE", u"INLINE", u"POLINE"}},
-    {u"AssetQuantity", {u"APLINE", u"INLINE", u"POLINE"}},
-    {u"SourceOrderID", {u"OELINE", nullptr, nullptr}},
-    {u"EffectivePeriodID", {u"ICSELL", nullptr, nullptr}},
-    {u"FAIntegrated", {u"APANL", u"ARANL", u"CBANL"}},
-    {u"Inactive", {u"CBTRAN", nullptr, nullptr}},
-};
 
 }  // namespace
 
@@ -211,12 +197,9 @@ TzvFieldDef::TzvFieldDef(TzvFieldDefs* FieldDefs, const String& FieldName, const
   // 5. fixed rules by field and table name
   const String table = (FieldDefs && FieldDefs->FShared) ? FieldDefs->FShared->RawTableName() : String();
   if (!table.empty()) {
-    for (const auto& rule : kHiddenRules) {
-      if (FFieldName != rule.Field) continue;
-      for (const char16_t* t : rule.Tables)
-        if (t && table == t) FExAttributes.Include(zvaHidden);
-    }
-    if (FFieldName == u"BankCharges" && table == u"CBSUM") FRelatedField = u"TransactionCurrencyCode";
+    if (IsHiddenByTable(table, FFieldName)) FExAttributes.Include(zvaHidden);
+    const String related = TableRelatedField(table, FFieldName);
+    if (!related.empty()) FRelatedField = related;
   }
   // 6. an 8-bit text keeps its upper-case mark as the link attribute
   if (FDataType == zvString && FExAttributes.Contains(zvaUpper)) {

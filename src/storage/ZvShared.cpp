@@ -17,6 +17,7 @@
 #include "ZvDiskIndex.h"
 #include "ZvJournal.h"
 #include "ZvUtils.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
@@ -293,8 +294,9 @@ void TzvShared::Open(bool Schema) {
   }
   // 13.
   if (!FNoInvariants && Schema) {
-    if (FRawTableName == u"ICPROD") FICProdRetainYearsTracking = FFieldDefs->FindField(u"RetainYearsTracking");
-    if (Session().FDebug && FDataLevel > 11 && FRawTableName == u"OEHEAD") {
+    const TzvInvariantTable invariants = InvariantTableOf(FRawTableName);
+    if (invariants == itProductRetainYears) FICProdRetainYearsTracking = FFieldDefs->FindField(u"RetainYearsTracking");
+    if (Session().FDebug && FDataLevel > 11 && invariants == itOrderHead) {
       FOEHeadPackingSlipCount = FFieldDefs->FindField(u"PackingSlipCount");
       FOEHeadDocumentClass = FFieldDefs->FindField(u"DocumentClass");
       FOEHeadGenerationBasis = FFieldDefs->FindField(u"GenerationBasis");
@@ -391,12 +393,7 @@ void TzvShared::ReadSchema() {
       const String name = AnsiToString(f.FieldName);
       if (adjust) {
         if (!FIsCustom && WithoutBlanks(display).find(u"Gst") != String::npos) display = ReplaceGst(display);
-        if (table == u"ICCNTHD" && f.DataType == zvString && domain == u"Short Custom Text") {
-          if (display == u"Custom 1") domain = u"IC Count Custom 1 Text";
-          if (display == u"Custom 2") domain = u"IC Count Custom 2 Text";
-        }
-        if (table == u"ICLOCN" && f.DataType == zvString && domain == u"AR Delivery Code") domain = u"CO Delivery Code";
-        if (table == u"ICLOCN" && f.DataType == zvReal && domain == u"Percent 1") domain = u"Percent 2";
+        domain = TableFieldDomain(table, static_cast<TzvFieldType>(f.DataType), domain, display);
       }
       new TzvFieldDef(&Defs, name, display, static_cast<TzvFieldType>(f.DataType), domain,
                       static_cast<SmallInt>(f.Size), f.Heat, 0, zvData, ByteToSet<TFieldAttribute>(f.Attributes),
@@ -422,12 +419,7 @@ void TzvShared::ReadSchema() {
         throw EDatabaseError(u"Bad schema for '%s'", {fileName});
     const String name = AnsiToString(ix.Name);
     TIndexOptions opts = ByteToSet<TIndexOption>(ix.Options);
-    if (adjust && table == u"ARADDR") {
-      if (name == u"CodeLine") opts.Exclude(ixPrimary);
-      if (name == u"CodeDeliveryCode") opts.Include(ixPrimary);
-    }
-    if (adjust && (table == u"ARCONTCT" || table == u"APCONTCT") && (name == u"CodeLine" || name == u"ActiveCodeLine"))
-      opts.Exclude(ixCaseInsensitive);
+    if (adjust) opts = TableIndexOptions(table, name, opts);
     new TzvDiskIndexDef(FIndexDefs.get(), this, name, opts, ByteToSet<TzvIndexOption>(ix.ZvOptions),
                         static_cast<Integer>(ix.FieldNos.size()), ix.FieldNos, FTreeNodeSize);
   }
@@ -489,7 +481,7 @@ void TzvShared::AddCalcFields() {
   auto has = [&](const String& Name) { return defs.IndexOf(Name) >= 0; };
   // timestamps from stored date and time fields
   std::vector<String> stems{u"Created", u"Modified"};
-  if (FRawTableName == u"SYSESS") stems.push_back(u"Session");
+  if (HasSessionStamps(FRawTableName)) stems.push_back(u"Session");
   for (const String& stem : stems)
     if (!has(stem + u"Timestamp") && defs.ExistsWithType(stem + u"Date", zvDate) &&
         defs.ExistsWithType(stem + u"Time", zvTime))
@@ -518,7 +510,7 @@ void TzvShared::AddCalcFields() {
       if (!has(s + u"Date")) TzvCalcDef::CreateDate(&defs, s);
       if (!has(s + u"Time")) TzvCalcDef::CreateTime(&defs, s);
     }
-    if (FRawTableName == u"SYSESS" && defs.ExistsWithType(u"SessionTimestamp", zvTimestamp)) {
+    if (HasSessionStamps(FRawTableName) && defs.ExistsWithType(u"SessionTimestamp", zvTimestamp)) {
       if (!has(u"SessionDate")) TzvCalcDef::CreateDate(&defs, u"Session");
       if (!has(u"SessionTime")) TzvCalcDef::CreateTime(&defs, u"Session");
     }
