@@ -228,7 +228,7 @@ void TzvShared::RaiseDamaged(const String& What, Integer Value, Integer At) cons
 void TzvShared::Open(bool Schema) {
   if (FDataHandle->IsOpen() || FKeyHandle->IsOpen())
     throw EDatabaseError(u"Cannot perform this operation on an open dataset");
-  // 2.
+  // the file name and the table's names
   String fileName = FBaseName;
   if (ExtOf(fileName).empty()) fileName += Session().FDatExt;
   FIsCustom = SameText(ExtOf(fileName), u".LDB");
@@ -239,9 +239,9 @@ void TzvShared::Open(bool Schema) {
   // A journal left in the folder by a process that died inside a write is rolled back first,
   // so the table is read whole.
   JournalRecoverFolder(JournalFolderOf(fileName));
-  // 3.
+  // the data file
   FDataHandle->OpenAbort(fileName, OpenFlags(), cfOpenExisting, ExtraFlags());
-  // 4.
+  // its head and data level
   Byte raw[TzvFileHead8::kSize];
   if (FDataHandle->Length() < static_cast<Int64>(TzvFileHead8::kSize))
     throw EDatabaseError(u"Bad signature '%s' (%4s)", {fileName, String(u"")});
@@ -250,17 +250,17 @@ void TzvShared::Open(bool Schema) {
   FDataLevel = DataLevelOfHead(FFileHead);
   if (FDataLevel == 0)
     throw EDatabaseError(u"Bad signature '%s' (%4s)", {fileName, AnsiToString(FFileHead.Signature)});
-  // 5.
+  // the versions this engine reads
   if (FDataLevel > 10 && FFileHead.AESKeyNo > 1)
     throw EDatabaseError(u"Unknown encryption version '%s' (%d)", {fileName, Integer(FFileHead.AESKeyNo)});
   if (FDataLevel > 7 && (FFileHead.SchemaVersion < 2 || FFileHead.SchemaVersion > 8))
     throw EDatabaseError(u"Bad schema version '%s' (%d)", {fileName, Integer(FFileHead.SchemaVersion)});
-  // 6., 7.
+  // the index file's signature, and the data file without opportunistic locks
   ReadKeySig();
   FDataHandle->DefeatOplock();
-  // 8.
+  // the release that wrote the table
   CheckOpenVersion();
-  // 9.
+  // where the data head lies and how big the schema is
   FKeyLevel = FDataLevel;
   if (FDataLevel == 7) {
     FMarkOffset = 0;
@@ -279,11 +279,9 @@ void TzvShared::Open(bool Schema) {
     FDataHeadSize = static_cast<Integer>(TzvDataHead8::kSize);
     FSchemaSize = FFileHead.SchemaSize;
   }
-  // 10.
+  // the data head, the schema, the index file
   ReadHead(false, true);
-  // 11.
   if (Schema) ReadSchema();
-  // 12.
   if (!FNonIndexed && FNumIndexs > 0) {
     try {
       OpenBTree();
@@ -292,7 +290,7 @@ void TzvShared::Open(bool Schema) {
       throw;
     }
   }
-  // 13.
+  // the fields the invariant checks of particular tables read
   if (!FNoInvariants && Schema) {
     const TzvInvariantTable invariants = InvariantTableOf(FRawTableName);
     if (invariants == itProductRetainYears) FICProdRetainYearsTracking = FFieldDefs->FindField(u"RetainYearsTracking");
@@ -424,7 +422,7 @@ void TzvShared::ReadSchema() {
                         static_cast<Integer>(ix.FieldNos.size()), ix.FieldNos, FTreeNodeSize);
   }
   FNumIndexs = FIndexDefs->GetCount();
-  // 3.
+  // the primary index and its single field
   FPrimaryIndex = -1;
   for (Integer i = 0; i < FNumIndexs; ++i) {
     const TzvIndexDef* d = FIndexDefs->GetItem(i);
@@ -434,20 +432,20 @@ void TzvShared::ReadSchema() {
       break;
     }
   }
-  // 4., 5.
+  // the stored record size, the default record and the cipher buffers
   FDiskBufSize = FFieldDefs->FDefSize;
   FDfltBuffer.assign(FDiskBufSize, 0);
   PutI32(FDfltBuffer.data() + FMarkOffset, kzvMarkInUse);
   for (Integer i = 0; i < FNumFields; ++i) FFieldDefs->GetItem(i)->Clear(FDfltBuffer.data());
   FEncBuffer.assign(FDiskBufSize, 0);
   FOldEncBuffer.assign(FDiskBufSize, 0);
-  // 6.
+  // the calculated fields
   AddCalcFields();
   FCalcBufSize = FFieldDefs->FDefSize - FDiskBufSize;
-  // 7.
+  // the record size limit
   const Integer recSize = FDiskBufSize + FCalcBufSize;
   if (recSize > 65000) throw EDatabaseError(u"Record size of %d exceeds limit of %d for '%s'", {recSize, 65000, fileName});
-  // 8.
+  // buffer sizes, the control block and first record offsets, the record number limit
   FCtrlBufSize = FCtrlDefs->FDefSize;
   FFieldBufSize = recSize;
   FRecElemSize = recSize;
@@ -457,7 +455,7 @@ void TzvShared::ReadSchema() {
   FFieldOffset = FCtrlOffset + FCtrlBufSize;
   const Int64 ghost = FDataHandle->GetGhostOffset();
   FRecLimit = ghost > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<Integer>((ghost - FFieldOffset) / FDiskBufSize);
-  // 9.
+  // the fields that hold record numbers, and the account file field
   for (Integer i = 0; i < FNumFields; ++i) {
     TzvFieldDef* d = FFieldDefs->GetItem(i);
     if (d->FFieldKind != zvData) continue;
