@@ -103,8 +103,9 @@ void NoCancelBegin();
 void NoCancelEnd();
 // The lock budget belongs to one request, and a request runs on one thread: each thread has
 // its own, so requests served side by side never charge each other's waits.
-extern thread_local bool LockBudgetActive;
-extern thread_local Cardinal LockBudget;  // ms left for lock waits of the current request
+// (Defined here, constant-initialised, so every unit reaches the thread's own copy directly.)
+inline thread_local bool LockBudgetActive = false;
+inline thread_local Cardinal LockBudget = 0;  // ms left for lock waits of the current request
 // Drops the budget by Elapsed ms (not below 0) when it is active.
 void ChargeLockBudget(Cardinal Elapsed);
 // RetryTimeout, or the smaller of it and the remaining budget while the budget is active.

@@ -14,8 +14,6 @@ namespace ledgora {
 using namespace fileutils_detail;
 
 std::atomic<Integer> NoCancelCount{0};
-thread_local bool LockBudgetActive = false;
-thread_local Cardinal LockBudget = 0;
 TRetryFailHook RetryFailHook = nullptr;
 
 void NoCancelBegin() { ++NoCancelCount; }
