@@ -53,7 +53,8 @@
 #include "ZvCommit.h"
 #include "uException.h"
 #include "uFileUtils.h"
-#include "../tests/dictionary/ZvTransferTables.h"
+#include "ZvTransferTables.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -182,12 +183,6 @@ class SqliteStore : public Store {
 // reopened by every round (and by every child process).
 class Folder {
  public:
-  Folder() {
-    char tmpl[] = "/tmp/zvcommit-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    FPath = tmpl;
-  }
-  ~Folder() { std::filesystem::remove_all(FPath); }
   const std::string& Path() const { return FPath; }
 
   std::string SqlitePath() {
@@ -201,7 +196,8 @@ class Folder {
   }
 
  private:
-  std::string FPath;
+  ledgora::test::TempFolder FTemp{"zvcommit"};
+  std::string FPath = FTemp.Path();
   bool FSqliteMade = false;
 };
 

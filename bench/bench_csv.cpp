@@ -18,6 +18,7 @@
 
 #include "Strings.h"
 #include "uStream.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -27,12 +28,11 @@ constexpr size_t kFileSize = 100u << 20;
 
 // The file is made once per run, in a fresh temporary folder removed at exit.
 struct BenchFile {
+  test::TempFolder Temp{"ledgora-bench-csv"};
   std::string Dir, Path;
   Int64 Size = 0;
   BenchFile() {
-    char Tmpl[] = "/tmp/ledgora-bench-csv-XXXXXX";
-    if (!mkdtemp(Tmpl)) std::abort();
-    Dir = Tmpl;
+    Dir = Temp.Path();
     Path = Dir + "/data.csv";
     const unsigned Seed = 20261217;
     std::printf("bench_csv: generating %zu MB with seed %u\n", kFileSize >> 20, Seed);
@@ -64,10 +64,6 @@ struct BenchFile {
     std::fwrite(Buf.data(), 1, Buf.size(), F);
     std::fclose(F);
     Size = static_cast<Int64>(Buf.size());
-  }
-  ~BenchFile() {
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
   }
 };
 

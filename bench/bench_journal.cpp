@@ -28,7 +28,8 @@
 #include "ZvCommit.h"
 #include "ZvJournal.h"
 #include "ZvWriteGate.h"
-#include "../tests/dictionary/ZvTransferTables.h"
+#include "ZvTransferTables.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -37,22 +38,8 @@ constexpr int kTables = 3;
 
 using Clock = std::chrono::steady_clock;
 
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/bench-journal-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    FPath = tmpl;
-  }
-  ~Folder() { std::filesystem::remove_all(FPath); }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
-Folder& TheFolder() {
-  static Folder f;
+ledgora::test::TempFolder& TheFolder() {
+  static ledgora::test::TempFolder f("bench-journal");
   return f;
 }
 

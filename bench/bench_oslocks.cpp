@@ -17,19 +17,15 @@
 #include "Strings.h"
 #include "uChecksum.h"
 #include "uFileUtils.h"
+#include "TempFolder.h"
 
 namespace {
 
 using namespace ledgora;
 
 struct TTempFile {
-  std::string Dir, Path;
-  TTempFile() {
-    char tmpl[] = "/tmp/ledgora-bench-XXXXXX";
-    Dir = mkdtemp(tmpl);
-    Path = Dir + "/bench.dat";
-  }
-  ~TTempFile() { std::filesystem::remove_all(Dir); }
+  ledgora::test::TempFolder Temp{"ledgora-bench"};
+  std::string Dir = Temp.Path(), Path = Dir + "/bench.dat";
 };
 
 void BM_RawOfdLockUnlock(benchmark::State& state) {

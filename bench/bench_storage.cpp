@@ -15,6 +15,7 @@
 #include <string>
 
 #include "BenchRatioReporter.h"
+#include "SchemaBuilder.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "ZvBTree.h"
@@ -24,8 +25,12 @@
 #include "ZvIndexSchema.h"
 #include "ZvShared.h"
 #include "ZvTableCreator.h"
+#include "TempFolder.h"
 
 using namespace ledgora;
+using ledgora::test::AddField;
+using ledgora::test::AddIndex;
+using ledgora::test::FieldSpec;
 
 namespace {
 
@@ -46,11 +51,11 @@ class Engine {
   explicit Engine(const std::string& Path) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, u"Code", 8, 0, {faRequired}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Name", zvString, String(), 30, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Amount", zvReal, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Count", zvLong, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8).Domain(u"Code").Attributes({faRequired}));
+    AddField(fields, u"Name", zvString, FieldSpec().Size(30));
+    AddField(fields, u"Amount", zvReal);
+    AddField(fields, u"Count", zvLong);
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
     TzvCreateOptions o;
     o.DataLevel = 13;
     CreateTableFiles(UTF8ToString(Path), fields, indexes, o);
@@ -159,8 +164,6 @@ class Lite {
 struct World {
   World() {
     InitCipherSet(TCipherKeys::Defaults());
-    char tmpl[] = "/tmp/bench-storage-XXXXXX";
-    Dir = mkdtemp(tmpl);
     engine = std::make_unique<Engine>(Dir + "/BENCH.DAT");
     lite = std::make_unique<Lite>(Dir + "/bench.db");
     // the same 100,000 records in both, written in one go
@@ -174,9 +177,9 @@ struct World {
   ~World() {
     engine.reset();
     lite.reset();
-    std::filesystem::remove_all(Dir);
   }
-  std::string Dir;
+  test::TempFolder Temp{"bench-storage"};
+  std::string Dir = Temp.Path();
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Lite> lite;
   int next = 1;  // odd codes: new records that never collide with the loaded ones

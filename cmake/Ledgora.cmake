@@ -1,5 +1,8 @@
 # Helpers that keep every subsystem folder's build file a few lines long.
 
+# The libraries under src/ build warning-free; CI turns any new warning into an error.
+option(LEDGORA_WERROR "Treat compiler warnings in the libraries under src/ as errors" OFF)
+
 # ledgora_library(<folder-name> [DEPS lib...] [PUBLIC_LIBS lib...])
 # Builds every .cpp in the current source folder into the static library ledgora_<name>.
 function(ledgora_library name)
@@ -15,6 +18,9 @@ function(ledgora_library name)
     return()
   endif()
   add_library(${target} STATIC ${sources})
+  if(LEDGORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY LEDGORA_ALL_LIBS ${target})

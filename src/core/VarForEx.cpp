@@ -250,7 +250,7 @@ Variant VarFXCreateForDomain(double Amount, StringView Code, StringView DomainNa
     if (At != String::npos) Rest.erase(At, Drop.size());
   }
   if (SameText(Rest, u"Money")) Rest = u"Amount";
-  Assert(!Rest.empty(), u"Empty domain name for an FX value");
+  InternalCheck(!Rest.empty(), u"Empty domain name for an FX value");
   WideChar K = Rest[0];
   if (K != u'S' && K != u'C' && K != u'A' && K != u'P') throw NoLogException(u"Invalid Domain %s", {String(1, K)});
   return VarFXCreate(Amount, Code, StringView(&K, 1));

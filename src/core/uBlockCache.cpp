@@ -80,7 +80,7 @@ void TuBlockMap::Clear() {
 }
 
 void TuBlockMap::Add(TuBlock* Block) {
-  Assert(FTree.Find(Block) == nullptr);  // before Add: a refused block would be destroyed
+  InternalCheck(FTree.Find(Block) == nullptr);  // before Add: a refused block would be destroyed
   FTree.Add(Block);
   try {
     FCache->Insert(Block);
@@ -92,7 +92,7 @@ void TuBlockMap::Add(TuBlock* Block) {
 }
 
 void TuBlockMap::Detach(TuBlock* Block) {
-  Assert(Block != nullptr && FTree.Find(Block) == Block);
+  InternalCheck(Block != nullptr && FTree.Find(Block) == Block);
   FCache->Remove(Block);
   FTree.Detach(Block);
   Block->FMap = nullptr;

@@ -130,7 +130,7 @@ String Stamp() {
   const time_t now = time(nullptr);
   struct tm t;
   localtime_r(&now, &t);
-  char buf[32];
+  char buf[96];  // room for any int in each field, so the stamp is never cut
   snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
            t.tm_min, t.tm_sec);
   return UTF8ToString(buf);

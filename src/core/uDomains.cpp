@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "uMathUtils.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 
@@ -55,12 +56,11 @@ bool FixedDecimals(TDomain Domain, Integer& Decimals) {
   }
 }
 
-WideChar FoldAscii(WideChar C) { return (C >= u'a' && C <= u'z') ? static_cast<WideChar>(C - 32) : C; }
 
 bool SameTextAscii(StringView A, StringView B) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size(); ++I)
-    if (FoldAscii(A[I]) != FoldAscii(B[I])) return false;
+    if (UpCaseAscii(A[I]) != UpCaseAscii(B[I])) return false;
   return true;
 }
 

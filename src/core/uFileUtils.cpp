@@ -281,12 +281,6 @@ bool SameFile(const String& Path, THandle Handle) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool InList(Cardinal Error, std::initializer_list<Cardinal> List) {
-  for (Cardinal e : List)
-    if (e == Error) return true;
-  return false;
-}
-
 }  // namespace
 
 TOSFile::TOSFile(const bool* CanWrite)
@@ -564,7 +558,7 @@ void TOSFile::ReadFrom(Int64 Offset, void* Buffer, Integer Count) {
     }
     --tries;
     if (n < 0) {
-      if (tries <= 0 || !InList(GetLastError(), {2, 33, 59, 64, 87}))
+      if (tries <= 0 || !InRetryErrors(GetLastError(), kReadRetryErrors))
         RaiseOSErrorFmt(u"Read failed '%s'", {FFileName});
     } else if (n > 0) {
       throw PartialReadException(u"Partial read '%s'", {FFileName});
@@ -600,7 +594,7 @@ void TOSFile::WriteFrom(Int64 Offset, const void* Buffer, Integer Count) {
       return;
     }
     if (n >= 0) throw PartialWriteException(u"Partial write '%s'", {FFileName});
-    if (--tries <= 0 || !InList(GetLastError(), {2, 33, 59, 64, 87}))
+    if (--tries <= 0 || !InRetryErrors(GetLastError(), kWriteRetryErrors))
       RaiseOSErrorFmt(u"Write failed '%s'", {FFileName});
     SleepMs(wait);
     wait *= 2;
@@ -615,7 +609,7 @@ Int64 TOSFile::Length() {
   for (;;) {
     size = FileSizeOf(FHandle);
     if (size >= 0) break;
-    if (--tries <= 0 || !InList(GetLastError(), {0, 2, 59, 64, 87}))
+    if (--tries <= 0 || !InRetryErrors(GetLastError(), kLengthRetryErrors))
       RaiseOSErrorFmt(u"Length failed '%s'", {FFileName});
     SleepMs(wait);
     wait *= 2;
@@ -634,7 +628,7 @@ void TOSFile::Resize(Int64 ALength) {
   Integer wait = OpenRetryWait;
   for (;;) {
     if (SeekTo(FHandle, ALength, 0) >= 0 && FileSetSize(FHandle, ALength)) break;
-    if (--tries <= 0 || !InList(GetLastError(), {2, 59, 64, 87, 1224}))
+    if (--tries <= 0 || !InRetryErrors(GetLastError(), kResizeRetryErrors))
       RaiseOSErrorFmt(u"Resize failed '%s'", {FFileName});
     SleepMs(wait);
     wait *= 2;
@@ -652,8 +646,9 @@ void TOSFile::Flush(bool Force) {
     return;
   }
   // A background flush of this handle that failed is reported here, at the next forced
-  // flush, instead of being lost.
+  // flush, instead of being lost; one still queued or under way is waited for first.
   if (thread) {
+    thread->SettleWork(FHandle);
     if (Cardinal failed = thread->TakeFailure(FHandle)) {
       SetLastError(failed);
       RaiseOSErrorFmt(u"Flush failed '%s'", {FFileName});

@@ -9,6 +9,7 @@
 //   uFileUtils_Locks.cpp   byte-range locks, the lock map, lock tests, the unlock thread
 //   uFileUtils_Groups.cpp  lock groups
 //   uFileUtils_Cache.cpp   the cache window, the flush thread and the statistics
+//   uFileUtils_Internal.h  the private machinery of these files (not for other units)
 //
 // States of a TOSFile: closed (Handle invalid) -> open by Open/OpenRetry/OpenAbort/OpenSig
 // -> closed by Close (also from the destructor). Everything but the constructors, the
@@ -22,12 +23,9 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Exception.h"
@@ -103,8 +101,11 @@ String ProcessKey();                          // the process id as 8 upper-case 
 extern std::atomic<Integer> NoCancelCount;
 void NoCancelBegin();
 void NoCancelEnd();
-extern bool LockBudgetActive;
-extern Cardinal LockBudget;  // ms left for lock waits of the current request
+// The lock budget belongs to one request, and a request runs on one thread: each thread has
+// its own, so requests served side by side never charge each other's waits.
+// (Defined here, constant-initialised, so every unit reaches the thread's own copy directly.)
+inline thread_local bool LockBudgetActive = false;
+inline thread_local Cardinal LockBudget = 0;  // ms left for lock waits of the current request
 // Drops the budget by Elapsed ms (not below 0) when it is active.
 void ChargeLockBudget(Cardinal Elapsed);
 // RetryTimeout, or the smaller of it and the remaining budget while the budget is active.
@@ -170,126 +171,21 @@ class PartialWriteException : public OSFileException {
   using OSFileException::OSFileException;
 };
 
-// ---- Raw file primitives (no retries) ----
-bool LockFileNow(THandle Handle, Int64 Offset, Int64 Length, bool Exclusive);
-bool UnlockFileNow(THandle Handle, Int64 Offset, Int64 Length);
-Int64 SeekTo(THandle Handle, Int64 Position, Integer Method);
-bool ExceedsInt32(Int64 Value);
-// (FileSizeOf(Handle) is the platform's, File.h.)
-
 // ---- Handles shared by path ----
-class TOSHandle {
- public:
-  Integer FRefCount = 0;
-  THandle FHandle = INVALID_HANDLE_VALUE;
-  String FFileName;  // expanded (absolute) path
-  Cardinal FAccessMode = 0, FShareMode = 0, FCreateMode = 0, FFlagsAttr = 0;
-  bool FExclusive = false;  // (share and 3) <> 3
-  bool FDefeated = false;
-};
+// The machinery behind TOSFile (shared handles, the lock map, the retry operations, the
+// background threads) is private to the layer: uFileUtils_Internal.h.
+class TOSHandle;
+class TLockMap;
+class TRetryOp;
+class TLockRetryOp;
+class TLockHighOp;
+class TDeleteOp;
+class TRenameOp;
+class TReadRetryOp;
+class TContendRetryOp;
 
 // Number of shared handles open in the process (for tests and statistics).
 Integer OSHandleCount();
-
-// ---- Lock map ----
-struct TLockItem {
-  Int64 Offset;    // first byte, ghost offset applied
-  Integer Length;
-  Integer Count;   // nesting count
-  Cardinal Time;   // tick count of the grant (only while locks are timed)
-  bool Excl;       // requested exclusively; cleared by the first release
-};
-
-// The object's own byte-range locks, ordered by the end of their range (they never overlap,
-// so this is also the order of their starts). Owns its items (released with delete).
-class TLockMap : public TuRBTree {
- public:
-  TLockMap() : TuRBTree(false, true) {}
-  ~TLockMap() override;
-  Integer Compare(void* Item1, void* Item2) override;
-  TLockItem* FindLockAfter(Int64 Offset);
-  TLockItem* FindLock(Int64 Offset, Integer Length);
-  bool LockOverlaps(Int64 Offset, Integer Length, bool CountSame);
-  // Adds or nests a lock; null on a conflict with a held range.
-  TLockItem* AddLock(Int64 Offset, Integer Length, bool Excl);
-  void ReleaseLock(TLockItem* P);
-  void ClearLocks();
-};
-
-// "%d%s:%d" (offset, "P" for plain offsets, length), with " [G%d:%s%d]" when GroupSize > 0.
-String LockRangeText(Int64 Offset, Int64 Length, Int64 GhostOffset, Integer GroupSize, bool Ghost);
-String GroupSlotText(Int64 Offset, Int64 Length, Integer GroupSize);
-
-// ---- Unlock thread ----
-struct TUnlockItem {
-  String FileName;
-  String LockName;
-  THandle Handle;
-  Int64 Offset;
-  Int64 Length;
-  Cardinal Error;
-  Cardinal StartTime;
-  Cardinal Attempt() const;  // one unlock: 0, or the OS error
-};
-
-// Retried unlock of a range; false when it failed finally (then logged unless 158 and handed
-// to the unlock thread). Never raises.
-bool UnlockRangeRetry(const String& FileName, const String& LockName, THandle Handle, Int64 Offset,
-                      Int64 Length);
-bool UnlockHighRetry(const String& FileName, const String& LockName, THandle Handle, Int64 Offset,
-                     Int64 Length);
-
-class TUnlockThread {
- public:
-  TUnlockThread();
-  ~TUnlockThread();  // stops the thread and frees what is still queued
-  bool AddWork(const String& FileName, const String& LockName, THandle Handle, Int64 Offset,
-               Int64 Length, Cardinal Error);
-  void RemoveWork(THandle Handle);
-  bool Active() const { return FActive; }
-  Integer QueueCount();
-
- private:
-  void Execute();
-  std::atomic<bool> FActive{false};
-  bool FTerminated = false;
-  std::mutex FLock;
-  std::condition_variable FEvent;
-  bool FSignalled = false;
-  std::deque<TUnlockItem> FUnlocks;
-  std::thread FThread;
-};
-
-// ---- Flush thread ----
-class TFlushThread {
- public:
-  TFlushThread();
-  ~TFlushThread();
-  bool AddWork(THandle Handle);
-  // Drops a queued flush of Handle and waits until none of it is under way; also forgets a
-  // failure recorded for it.
-  void RemoveWork(THandle Handle);
-  // Flushes every queued handle now on the caller's thread and empties the queue.
-  void FinishWork();
-  bool Active() const { return FActive; }
-  // The error of a failed background flush of Handle not yet reported (0 when none); taking
-  // it clears it.
-  Cardinal TakeFailure(THandle Handle);
-
- private:
-  void Execute();
-  void FlushOne(THandle Handle);
-  std::atomic<bool> FActive{false};
-  bool FTerminated = false;
-  std::mutex FLock;
-  std::condition_variable FEvent;
-  std::condition_variable FIdle;
-  bool FSignalled = false;
-  std::deque<THandle> FHandles;       // no duplicates
-  THandle FBusy = INVALID_HANDLE_VALUE;  // the handle being flushed right now
-  std::map<THandle, Cardinal> FFailed;   // background flushes that failed, by handle
-  std::thread FThread;
-};
 
 // Flushes every dirty file of the process when any file was written since the last call;
 // with Force the flush thread's queue is flushed first on this thread.
@@ -357,134 +253,6 @@ class TGroupCounts {
 
  private:
   std::vector<TGroupCount> FCounts;
-};
-
-class TOSFile;
-
-// ---- Retry operations ----
-class TRetryOp {
- public:
-  explicit TRetryOp(TOSFile* AOSFile);
-  virtual ~TRetryOp() = default;
-  // Runs Execute under the retry policy; true when a try succeeded.
-  bool Attempt();
-  bool Expired() const;
-  void Probe(TLockOpArray& LockOps);
-  void Check();
-
-  TOSFile* GetOSFile() const { return FOSFile; }
-  const String& GetText() const { return FText; }
-  Integer GetGroup() const { return FGroup; }
-  Integer GetRetry() const { return FRetry; }
-  bool GetCancel() const { return FCancel; }
-  bool GetConfirm() const { return FConfirm; }
-  Cardinal GetError() const { return FError; }
-
- protected:
-  // One try: true when the operation succeeded or must not be tried again.
-  virtual bool Execute() = 0;
-  // The policy fields every lock-like Prepare sets.
-  void PrepareLock(const String& AText, Integer AGroup, bool ARetry, bool AConfirm);
-
-  TOSFile* FOSFile;
-  String FText;
-  Integer FGroup = -1;
-  Integer FRetry = 0;
-  Integer FWait = 0;
-  bool FCancel = false;
-  bool FConfirm = false;
-  Cardinal FStartTime;
-  Cardinal FTimeout;
-  Cardinal FError = 0;
-};
-
-class TLockRetryOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(Int64 Offset, Integer Length, bool Excl, bool Retry, bool Confirm, const String& Text);
-  TLockOp FResult = loNone;
-  Int64 FOffset = 0;
-  Integer FLength = 0;
-  bool FExcl = false;
-
- protected:
-  bool Execute() override;
-};
-
-class TLockHighOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(Int64 Offset, Int64 Length, bool Retry, bool Confirm, const String& Text);
-  TLockOp FResult = loNone;
-  Int64 FOffset = 0;
-  Int64 FLength = 0;
-
- protected:
-  bool Execute() override;
-};
-
-class TDeleteOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(const String& FullName, Integer Retry);
-  String FFullName;
-  TLockOp FResult = loNone;
-
- protected:
-  bool Execute() override;
-};
-
-class TRenameOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(const String& OldName, const String& NewName, Integer Retry);
-  String FOldName, FNewName;
-  TLockOp FResult = loNone;
-
- protected:
-  bool Execute() override;
-};
-
-class TAllocRetryOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(const String& Text, Integer Group, Integer Start, Integer Fini, Integer Retry,
-               bool Downwards);
-  Integer FResult = 0;
-  Integer FStart = 0, FFini = 0;
-  bool FDownwards = false;
-
- protected:
-  bool Execute() override;
-};
-
-class TReadRetryOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(const String& Text, Integer Group, Int64 Offset, Integer Count, bool Ghost, bool Retry);
-  bool FResult = false;
-  Int64 FOffset = 0;
-  Integer FCount = 0;
-
- protected:
-  bool Execute() override;
-};
-
-class TContendRetryOp : public TRetryOp {
- public:
-  using TRetryOp::TRetryOp;
-  void Prepare(const String& Text, Integer Group, Integer User, TLockOp Mode, TLockOp From,
-               bool Excl, bool Retry, bool Confirm);
-  TLockOp FResult = loNone;
-  Integer FUser = 0;
-  TLockOp FMode = loNone, FFrom = loNone;
-  Int64 FOffset = 0;
-  Integer FLength = 0;
-  Int64 FOffsetExcl = 0;
-  bool FExcl = false;
-
- protected:
-  bool Execute() override;
 };
 
 // ---- The shared OS file ----

@@ -186,7 +186,7 @@ void TOSFile::WriteCacheFrom(Int64 Offset, const void* Buffer, Integer Count) {
 
 void TOSFile::SetCacheSize(Integer Value) {
   if (Value == FCacheSize) return;
-  Assert(Value >= 0, u"Cache size must not be negative");
+  InternalCheck(Value >= 0, u"Cache size must not be negative");
   if (IsOpen()) FlushCache(false);
   FCacheSize = Value;
   if (FCacheCount > Value) FCacheCount = Value;
@@ -260,6 +260,12 @@ void TFlushThread::RemoveWork(THandle Handle) {
   std::erase(FHandles, Handle);
   FIdle.wait(lk, [&] { return FBusy != Handle; });
   FFailed.erase(Handle);
+}
+
+void TFlushThread::SettleWork(THandle Handle) {
+  std::unique_lock<std::mutex> lk(FLock);
+  std::erase(FHandles, Handle);
+  FIdle.wait(lk, [&] { return FBusy != Handle; });
 }
 
 Cardinal TFlushThread::TakeFailure(THandle Handle) {

@@ -106,7 +106,7 @@ bool UnlockRetryAny(const String& FileName, const TName& LockNameOf, THandle Han
   for (;;) {
     if (UnlockFileNow(Handle, Offset, Length)) return true;
     err = GetLastError();
-    if (--tries <= 0 || !(err == 0 || err == 2 || err == 59 || err == 64 || err == 87)) break;
+    if (--tries <= 0 || !InRetryErrors(err, kUnlockRetryErrors)) break;
     SleepMs(wait);
     wait *= 2;
   }

@@ -14,8 +14,6 @@ namespace ledgora {
 using namespace fileutils_detail;
 
 std::atomic<Integer> NoCancelCount{0};
-bool LockBudgetActive = false;
-Cardinal LockBudget = 0;
 TRetryFailHook RetryFailHook = nullptr;
 
 void NoCancelBegin() { ++NoCancelCount; }
@@ -91,15 +89,17 @@ void TLockRetryOp::Prepare(Int64 Offset, Integer Length, bool Excl, bool Retry, 
   FExcl = Excl;
 }
 
-bool TLockRetryOp::Execute() {
+bool TLockRetryOp::Execute() { return LockNow(FOffset, FLength, FExcl, FResult); }
+
+bool TRetryOp::LockNow(Int64 Offset, Int64 Length, bool Excl, TLockOp& Result) {
   const Cardinal t0 = OSFileTicks();
-  const bool ok = LockFileNow(FOSFile->FHandle, FOffset, FLength, FExcl);
+  const bool ok = LockFileNow(FOSFile->FHandle, Offset, Length, Excl);
   if (TOSStats* s = FOSFile->FStats) {
     ++s->Stats.LockCount;
     s->Stats.LockTime += OSFileTicks() - t0;
   }
   if (ok) {
-    FResult = loShare;
+    Result = loShare;
     return true;
   }
   FError = GetLastError();
@@ -113,20 +113,7 @@ void TLockHighOp::Prepare(Int64 Offset, Int64 Length, bool Retry, bool Confirm, 
   FLength = Length;
 }
 
-bool TLockHighOp::Execute() {
-  const Cardinal t0 = OSFileTicks();
-  const bool ok = LockFileNow(FOSFile->FHandle, FOffset, FLength, true);
-  if (TOSStats* s = FOSFile->FStats) {
-    ++s->Stats.LockCount;
-    s->Stats.LockTime += OSFileTicks() - t0;
-  }
-  if (ok) {
-    FResult = loShare;
-    return true;
-  }
-  FError = GetLastError();
-  return false;
-}
+bool TLockHighOp::Execute() { return LockNow(FOffset, FLength, true, FResult); }
 
 void TReadRetryOp::Prepare(const String& Text, Integer Group, Int64 Offset, Integer Count, bool Ghost,
                            bool Retry) {

@@ -79,17 +79,6 @@ constexpr TColor Palette[56] = {
     0x00663300, 0x00669933, 0x00003300, 0x00003333, 0x00003399, 0x00663399, 0x00993333, 0x00333333,
 };
 
-bool SameAscii(StringView A, StringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'a' && X <= u'z') X -= 32;
-    if (Y >= u'a' && Y <= u'z') Y -= 32;
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 // Six hexadecimal digits, nothing else.
 bool ParseHex6(StringView S, TColor& Value) {
   if (S.size() != 6) return false;
@@ -137,7 +126,7 @@ const std::vector<TColorNameValue>& TColorHelper::ExcelPalette() {
 bool TColorHelper::GetColorByNameEx(StringView aColorStr, const std::vector<TColorNameValue>& aColorArray,
                                     TColor& aColorFound) {
   for (const TColorNameValue& E : aColorArray)
-    if (SameAscii(E.Name, aColorStr)) {
+    if (SameText(E.Name, aColorStr)) {
       aColorFound = E.Value;
       return true;
     }

@@ -12,17 +12,6 @@ namespace ledgora {
 
 namespace {
 
-bool SameAscii(StringView A, StringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'a' && X <= u'z') X -= 32;
-    if (Y >= u'a' && Y <= u'z') Y -= 32;
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 int CompareAscii(StringView A, StringView B) {
   size_t N = std::min(A.size(), B.size());
   for (size_t I = 0; I < N; ++I) {
@@ -87,7 +76,7 @@ TClassInfo& RegisterClassInfo(std::unique_ptr<TClassInfo> Info) {
   TRegistry& R = Registry();
   std::lock_guard Guard(R.Lock);
   auto& Slot = R.Classes[Info->Type];
-  Assert(!Slot, u"Class registered twice");
+  InternalCheck(!Slot, u"Class registered twice");
   Slot = std::move(Info);
   return *Slot;
 }
@@ -103,7 +92,7 @@ const TClassInfo* FindClassInfoByName(const String& ClassName) {
   TRegistry& R = Registry();
   std::lock_guard Guard(R.Lock);
   for (const auto& [Type, Info] : R.Classes)
-    if (SameAscii(Info->ClassName, ClassName)) return Info.get();
+    if (SameText(Info->ClassName, ClassName)) return Info.get();
   return nullptr;
 }
 
@@ -124,7 +113,7 @@ const TPropInfo* FindPropInfo(const TObjectRef& Obj, const String& Name, void** 
   void* Ptr = Obj.Ptr;
   for (const TClassInfo* C = Obj.Class; C; C = C->Parent) {
     for (const auto& P : C->Props)
-      if (SameAscii(P->Name, Name)) {
+      if (SameText(P->Name, Name)) {
         if (Self) *Self = Ptr;
         return P.get();
       }
@@ -136,7 +125,7 @@ const TPropInfo* FindPropInfo(const TObjectRef& Obj, const String& Name, void** 
 const TPropInfo* FindPropInfo(const TClassInfo& Class, const String& Name) {
   for (const TClassInfo* C = &Class; C; C = C->Parent)
     for (const auto& P : C->Props)
-      if (SameAscii(P->Name, Name)) return P.get();
+      if (SameText(P->Name, Name)) return P.get();
   return nullptr;
 }
 
@@ -147,7 +136,7 @@ std::vector<const TPropInfo*> GetPropInfos(const TClassInfo& Class) {
   for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
     for (const auto& P : (*It)->Props) {
       // A property redeclared lower down hides the one it replaces.
-      auto Same = std::find_if(R.begin(), R.end(), [&](const TPropInfo* Q) { return SameAscii(Q->Name, P->Name); });
+      auto Same = std::find_if(R.begin(), R.end(), [&](const TPropInfo* Q) { return SameText(Q->Name, P->Name); });
       if (Same != R.end())
         *Same = P.get();
       else
@@ -209,13 +198,13 @@ Integer TPropInfoList::IndexOf(const TPropInfo* P) const {
 
 Integer TPropInfoList::IndexOf(const String& PropName) const {
   for (Integer I = 0; I < FCount; ++I)
-    if (SameAscii(FList[I]->Name, PropName)) return I;
+    if (SameText(FList[I]->Name, PropName)) return I;
   return -1;
 }
 
 bool TPropInfoList::Contains(const TPropInfo* P) const {
   for (Integer I = 0; I < FCount; ++I)
-    if (FList[I]->PropType == P->PropType && SameAscii(FList[I]->Name, P->Name)) return true;
+    if (FList[I]->PropType == P->PropType && SameText(FList[I]->Name, P->Name)) return true;
   return false;
 }
 
@@ -294,8 +283,8 @@ void CopyProperties(const TObjectRef& Source, const TObjectRef& Dest, const Stri
     Start = End + 1;
   }
   for (const TPropInfo* P : GetPropInfos(*Source.Class)) {
-    if (SameAscii(P->Name, u"Name")) continue;
-    if (std::any_of(Excluded.begin(), Excluded.end(), [&](const String& E) { return SameAscii(E, P->Name); }))
+    if (SameText(P->Name, u"Name")) continue;
+    if (std::any_of(Excluded.begin(), Excluded.end(), [&](const String& E) { return SameText(E, P->Name); }))
       continue;
     if (StoredOnly && !IsStoredProp(Source, *P)) continue;
     void* DestSelf;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Exception.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 
@@ -119,14 +120,8 @@ void TCollection::ReorderItems(const std::vector<TCollectionItem*>& Items) {
 }
 
 int TzvSortableList::CompareCodes(StringView A, StringView B) {
-  size_t N = std::min(A.size(), B.size());
-  for (size_t I = 0; I < N; ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'a' && X <= u'z') X -= 32;
-    if (Y >= u'a' && Y <= u'z') Y -= 32;
-    if (X != Y) return X < Y ? -1 : 1;
-  }
-  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+  const int r = CompareText(A, B);
+  return (r > 0) - (r < 0);
 }
 
 void TzvSortableList::Notify(TCollectionItem* Item, TCollectionNotification Action) {

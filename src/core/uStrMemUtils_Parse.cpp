@@ -30,7 +30,6 @@ const char16_t* const NotInterval = u"'%s' is not a valid interval";
 
 inline bool IsDigit(WideChar C) { return C >= u'0' && C <= u'9'; }
 inline bool IsAsciiLetter(WideChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
-inline WideChar UpAscii(WideChar C) { return (C >= u'a' && C <= u'z') ? static_cast<WideChar>(C - 32) : C; }
 
 // Signed integer reading shared by the 32- and 64-bit readers: Limit is the largest value
 // that may still take another digit, Max the largest magnitude.
@@ -95,7 +94,7 @@ Integer ReadMonth(StringView S, size_t& P, const TFormatSettings& FS) {
     const StringView Name = StringView(FS.ShortMonthNames[M]).substr(0, 3);
     if (Name.size() != Word.size()) continue;
     bool Same = true;
-    for (size_t I = 0; I < Name.size() && Same; ++I) Same = UpAscii(Name[I]) == UpAscii(Word[I]);
+    for (size_t I = 0; I < Name.size() && Same; ++I) Same = UpCaseAscii(Name[I]) == UpCaseAscii(Word[I]);
     if (Same) {
       P = E;
       return M + 1;
@@ -223,16 +222,16 @@ bool ParseTimeParts(StringView S, size_t& P, TTimeParts& T) {
     ++P;
     for (int I = 0; I < 8 && P < S.size() && IsDigit(S[P]); ++I) ++P;
   }
-  if (P < S.size() && UpAscii(S[P]) == u'M') {
+  if (P < S.size() && UpCaseAscii(S[P]) == u'M') {
     ++P;
-    if (P < S.size() && UpAscii(S[P]) == u'S') ++P;
+    if (P < S.size() && UpCaseAscii(S[P]) == u'S') ++P;
   }
   SkipSpaces(S, P);
-  if (P < S.size() && (UpAscii(S[P]) == u'A' || UpAscii(S[P]) == u'P')) {
+  if (P < S.size() && (UpCaseAscii(S[P]) == u'A' || UpCaseAscii(S[P]) == u'P')) {
     size_t Q = P + 1;
     if (Q < S.size() && S[Q] == u'.') ++Q;
-    if (Q < S.size() && UpAscii(S[Q]) == u'M') {
-      const bool PM = UpAscii(S[P]) == u'P';
+    if (Q < S.size() && UpCaseAscii(S[Q]) == u'M') {
+      const bool PM = UpCaseAscii(S[P]) == u'P';
       ++Q;
       if (Q < S.size() && S[Q] == u'.') ++Q;
       P = Q;
@@ -296,7 +295,7 @@ Integer HexValue(StringView S, bool Strict) {
   Cardinal V = 0;
   for (size_t I = 0; I < T.size(); ++I) {
     if (I >= 8) Refuse(NotHex, S);
-    const WideChar C = UpAscii(T[I]);
+    const WideChar C = UpCaseAscii(T[I]);
     if (IsDigit(C))
       V = (V << 4) | static_cast<Cardinal>(C - u'0');
     else if (C >= u'A' && C <= u'F')
@@ -413,7 +412,7 @@ void SetStartDate(TDateTime Value) {
 Integer DateOrderOf(StringView Format) {
   size_t PD = 1, PM = 1, PY = 1;
   for (size_t I = 0; I < Format.size(); ++I) {
-    const WideChar C = UpAscii(Format[I]);
+    const WideChar C = UpCaseAscii(Format[I]);
     if (C == u'D') PD = I + 1;
     if (C == u'M') PM = I + 1;
     if (C == u'Y' || C == u'E') PY = I + 1;
@@ -499,11 +498,11 @@ double ParseInterval(StringView S) {
   double V = ParseFloat(S, false);
   size_t P = 0;
   while (P < S.size() && !IsAsciiLetter(S[P])) ++P;
-  const WideChar Letter = P < S.size() ? UpAscii(S[P]) : u'M';
+  const WideChar Letter = P < S.size() ? UpCaseAscii(S[P]) : u'M';
   while (P < S.size() && S[P] != u' ') ++P;
   SkipSpaces(S, P);
   String Rest(S.substr(P));
-  for (auto& C : Rest) C = UpAscii(C);
+  for (auto& C : Rest) C = UpCaseAscii(C);
   const double Sign = (Rest == u"(AFTER)" || Rest == u"AFTER") ? -1 : 1;
 
   TIntervalUnit Unit = iuMinute;

@@ -12,14 +12,13 @@ namespace ledgora {
 
 namespace {
 
-WideChar UpAscii(WideChar C) { return (C >= u'a' && C <= u'z') ? static_cast<WideChar>(C - 32) : C; }
 
 // Finds Sub in S from Start ignoring the case of ASCII letters.
 size_t FindNoCase(StringView S, StringView Sub, size_t Start) {
   if (Sub.empty() || S.size() < Sub.size()) return StringView::npos;
   for (size_t i = Start; i + Sub.size() <= S.size(); ++i) {
     size_t k = 0;
-    while (k < Sub.size() && UpAscii(S[i + k]) == UpAscii(Sub[k])) ++k;
+    while (k < Sub.size() && UpCaseAscii(S[i + k]) == UpCaseAscii(Sub[k])) ++k;
     if (k == Sub.size()) return i;
   }
   return StringView::npos;

@@ -102,28 +102,14 @@ void TCharScanner::reportError(const RecognitionException& ex) {
   Console().Error().WriteLine(ex.ToString());
 }
 
-namespace {
-
-TParseError PlainReport(const String& FileName, const String& s, bool Warning) {
-  TParseError Item;
-  Item.FileName = FileName;
-  Item.Message = s;
-  Item.Warning = Warning;
-  const String Kind = Warning ? u"warning: " : u"error: ";
-  Item.Text = FileName.empty() ? Kind + s : FileName + u": " + Kind + s;
-  return Item;
-}
-
-}  // namespace
-
 void TCharScanner::reportError(const String& s) {
-  TParseError Item = PlainReport(inputState ? inputState->filename : String(), s, false);
+  TParseError Item = TParseError::Plain(inputState ? inputState->filename : String(), s, false);
   Console().Error().WriteLine(Item.Text);
   if (errorList) errorList->Add(std::move(Item));
 }
 
 void TCharScanner::reportWarning(const String& s) {
-  TParseError Item = PlainReport(inputState ? inputState->filename : String(), s, true);
+  TParseError Item = TParseError::Plain(inputState ? inputState->filename : String(), s, true);
   Console().Error().WriteLine(Item.Text);
   if (errorList) errorList->Add(std::move(Item));
 }

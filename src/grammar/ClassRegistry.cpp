@@ -9,12 +9,11 @@
 
 #include "AST.h"
 #include "Token.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 
 namespace {
-
-WideChar FoldAscii(WideChar c) { return (c >= u'a' && c <= u'z') ? WideChar(c - 32) : c; }
 
 struct TNameLess {
   using is_transparent = void;
@@ -44,8 +43,8 @@ TRegistry& Registry() {
 int CompareNamesNoCase(StringView A, StringView B) {
   const size_t n = std::min(A.size(), B.size());
   for (size_t i = 0; i < n; ++i) {
-    const WideChar a = FoldAscii(A[i]);
-    const WideChar b = FoldAscii(B[i]);
+    const WideChar a = UpCaseAscii(A[i]);
+    const WideChar b = UpCaseAscii(B[i]);
     if (a != b) return a < b ? -1 : 1;
   }
   if (A.size() == B.size()) return 0;

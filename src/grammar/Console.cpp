@@ -59,6 +59,16 @@ String TDefaultFileLineFormatter::getFormatString(StringView fileName, Integer l
   return Result;
 }
 
+TParseError TParseError::Plain(const String& FileName, const String& Message, bool Warning) {
+  TParseError Item;
+  Item.FileName = FileName;
+  Item.Message = Message;
+  Item.Warning = Warning;
+  const String Kind = Warning ? u"warning: " : u"error: ";
+  Item.Text = FileName.empty() ? Kind + Message : FileName + u": " + Kind + Message;
+  return Item;
+}
+
 void TParseErrorList::Add(const RecognitionException& ex) {
   TParseError Item;
   Item.FileName = ex.getFilename();

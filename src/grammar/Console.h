@@ -96,6 +96,10 @@ struct TParseError {
   String Message;   // the error's own text, without the position
   String Text;      // the whole line as written to the error writer
   bool Warning = false;
+
+  // A report without a position: "<file>: error: <text>" ("warning: " for a warning; no file
+  // part without a file name).
+  static TParseError Plain(const String& FileName, const String& Message, bool Warning);
 };
 
 // The problems a scanner and its parser reported during a parse, in order. A parser creates

@@ -65,28 +65,14 @@ void TParser::reportError(const RecognitionException& ex) {
   Console().Error().WriteLine(ex.ToString());
 }
 
-namespace {
-
-TParseError PlainReport(const String& FileName, const String& s, bool Warning) {
-  TParseError Item;
-  Item.FileName = FileName;
-  Item.Message = s;
-  Item.Warning = Warning;
-  const String Kind = Warning ? u"warning: " : u"error: ";
-  Item.Text = FileName.empty() ? Kind + s : FileName + u": " + Kind + s;
-  return Item;
-}
-
-}  // namespace
-
 void TParser::reportError(const String& s) {
-  TParseError Item = PlainReport(getFilename(), s, false);
+  TParseError Item = TParseError::Plain(getFilename(), s, false);
   Console().Error().WriteLine(Item.Text);
   errorList->Add(std::move(Item));
 }
 
 void TParser::reportWarning(const String& s) {
-  TParseError Item = PlainReport(getFilename(), s, true);
+  TParseError Item = TParseError::Plain(getFilename(), s, true);
   Console().Error().WriteLine(Item.Text);
   errorList->Add(std::move(Item));
 }

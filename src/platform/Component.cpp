@@ -3,20 +3,14 @@
 #include <algorithm>
 
 #include "Exception.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 
 namespace {
 
 bool SameTextAscii(const String& A, const String& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char16_t a = A[i], b = B[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
-    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
+  return SameText(A, B);
 }
 
 void Erase(std::vector<TComponent*>& List, TComponent* Item) {

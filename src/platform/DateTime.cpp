@@ -278,12 +278,10 @@ struct Formatter {
     for (int i = 0; i < n; ++i) Out.push_back(static_cast<char16_t>(buf[i]));
   }
 
-  static char16_t Up(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
-
   static bool StartsWithNoCase(StringView Text, size_t At, StringView What) {
     if (At + What.size() > Text.size()) return false;
     for (size_t i = 0; i < What.size(); ++i)
-      if (Up(Text[At + i]) != Up(What[i])) return false;
+      if (UpCaseAscii(Text[At + i]) != UpCaseAscii(What[i])) return false;
     return true;
   }
 
@@ -314,14 +312,14 @@ struct Formatter {
     size_t i = 0;
     while (i < F.size()) {
       const char16_t starter = F[i];
-      char16_t token = Up(starter);
+      char16_t token = UpCaseAscii(starter);
       if (token >= u'A' && token <= u'Z') {
         if (token == u'M' && lastToken == u'H') token = u'N';
         lastToken = token;
       }
       size_t count = 1;
       auto countRun = [&] {
-        while (i + count < F.size() && Up(F[i + count]) == Up(starter)) ++count;
+        while (i + count < F.size() && UpCaseAscii(F[i + count]) == UpCaseAscii(starter)) ++count;
       };
       switch (token) {
         case u'Y':
@@ -493,8 +491,7 @@ struct Scanner {
     if (T.empty() || S.size() - I < T.size()) return false;
     for (size_t k = 0; k < T.size(); ++k) {
       const char16_t a = S[I + k], b = T[k];
-      const char16_t ua = a >= u'a' && a <= u'z' ? a - 32 : a, ub = b >= u'a' && b <= u'z' ? b - 32 : b;
-      if (ua != ub) return false;
+      if (UpCaseAscii(a) != UpCaseAscii(b)) return false;
     }
     I += T.size();
     return true;

@@ -43,4 +43,12 @@ void Assert(bool Condition, const String& Msg) {
   if (!Condition) throw EAssertionFailed(Msg);
 }
 
+void InternalCheck(bool Condition) {
+  if (!Condition) throw EInternalCheckFailed(u"Assertion failure");
+}
+
+void InternalCheck(bool Condition, const String& Msg) {
+  if (!Condition) throw EInternalCheckFailed(Msg);
+}
+
 }  // namespace ledgora

@@ -52,6 +52,14 @@ class EAssertionFailed : public Exception {
   using Exception::Exception;
 };
 
+// A consistency check of this code's own failed: a fault here rather than an assertion the
+// system makes. It is an EAssertionFailed with the same texts, so it reaches callers the same
+// way; the class tells the two apart where a failure is looked into.
+class EInternalCheckFailed : public EAssertionFailed {
+ public:
+  using EAssertionFailed::EAssertionFailed;
+};
+
 // Arithmetic errors of floating-point and money values.
 class EMathError : public Exception {
  public:
@@ -159,5 +167,9 @@ class EVariantOverflowError : public EVariantError {
 // Raises EAssertionFailed ("Assertion failure", or Msg when given) when Condition is false.
 void Assert(bool Condition);
 void Assert(bool Condition, const String& Msg);
+
+// Raises EInternalCheckFailed ("Assertion failure", or Msg when given) when Condition is false.
+void InternalCheck(bool Condition);
+void InternalCheck(bool Condition, const String& Msg);
 
 }  // namespace ledgora

@@ -44,4 +44,11 @@ Cardinal SetLastErrorFromErrno();
 // The system's message text for an error code.
 String SysErrorMessage(Cardinal Code);
 
+// Codes the shared-file layer retries on: failures of a network path that may pass.
+enum : Cardinal {
+  ERROR_UNEXP_NET_ERR = 59,
+  ERROR_NETNAME_DELETED = 64,
+  ERROR_USER_MAPPED_FILE = 1224,
+};
+
 }  // namespace ledgora

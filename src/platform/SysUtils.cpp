@@ -38,8 +38,6 @@ const CaseMaps& Maps() {
   return *maps;
 }
 
-inline char16_t AsciiUpper(char16_t C) { return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C; }
-
 // Reads an integer with the platform's rules: leading blanks, a sign, then decimal digits or
 // "$"/"0x"/"0X"/"x"/"X" and hexadecimal digits, nothing after. Decimal values must fit
 // [Min, Max]; hexadecimal ones may fill the unsigned range of the width (and wrap).
@@ -239,7 +237,7 @@ WideChar AnsiLowerChar(WideChar C) { return Maps().Lower[C]; }
 
 String UpperCase(StringView Text) {
   String out(Text);
-  for (auto& c : out) c = AsciiUpper(c);
+  for (auto& c : out) c = UpCaseAscii(c);
   return out;
 }
 
@@ -276,7 +274,7 @@ bool SameStr(StringView A, StringView B) { return A == B; }
 int CompareText(StringView A, StringView B) {
   const size_t n = A.size() < B.size() ? A.size() : B.size();
   for (size_t i = 0; i < n; ++i) {
-    const int a = AsciiUpper(A[i]), b = AsciiUpper(B[i]);
+    const int a = UpCaseAscii(A[i]), b = UpCaseAscii(B[i]);
     if (a != b) return a - b;
   }
   return static_cast<int>(A.size()) - static_cast<int>(B.size());

@@ -138,6 +138,9 @@ bool TryStrToCurr(StringView Text, Currency& Value, const TFormatSettings& Setti
 // ---- case ----
 WideChar AnsiUpperChar(WideChar C);  // the fixed table
 WideChar AnsiLowerChar(WideChar C);  // its inverse where the mapping is one to one
+// One UTF-16 unit with a-z folded to upper case, every other unit as it is: the fold of
+// UpperCase, CompareText and SameText, for code that folds unit by unit.
+constexpr WideChar UpCaseAscii(WideChar C) { return C >= u'a' && C <= u'z' ? WideChar(C - 32) : C; }
 String UpperCase(StringView Text);      // a-z only
 String LowerCase(StringView Text);      // A-Z only
 String AnsiUpperCase(StringView Text);  // the fixed table

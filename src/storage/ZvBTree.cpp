@@ -17,7 +17,7 @@
 #include "uException.h"
 #include "ZvIndexDef.h"
 #include "ZvNodeCache.h"
-#include "ZvShared.h"
+#include "ZvSessionParams.h"
 
 namespace ledgora {
 
@@ -53,9 +53,9 @@ class TTreeLock {
 };
 }  // namespace
 
-TzvTree::TzvTree(TzvIndexDef* IndexDef, TzvShared* Shared, SmallInt TreeID, Integer NodeSize)
-    : FIndexDef(IndexDef), FShared(Shared), FTreeID(TreeID), FNodeSize(NodeSize) {
-  FLockName = Format(u"%s (%s) Index %s", {Shared->FRecordName, Shared->FRawTableName, IndexDef->FName});
+TzvTree::TzvTree(TzvIndexDef* IndexDef, IzvNodeStore* Store, SmallInt TreeID, Integer NodeSize)
+    : FIndexDef(IndexDef), FStore(Store), FTreeID(TreeID), FNodeSize(NodeSize) {
+  FLockName = Format(u"%s (%s) Index %s", {Store->NodeRecordName(), Store->NodeRawTableName(), IndexDef->FName});
   std::lock_guard g(NodeCache().Lock());
   FCacheNodes = std::make_unique<TuBlockMap>(FNodeSize, &NodeCache());
 }
@@ -67,10 +67,10 @@ TzvTree::~TzvTree() {
   FCacheNodes.reset();
 }
 
-bool TzvTree::NonIndexed() const { return FShared->FNonIndexed; }
+bool TzvTree::NonIndexed() const { return FStore->NonIndexed(); }
 
 void TzvTree::Damaged(const String& What, Integer Value, Integer NodeID) const {
-  throw EDatabaseError(u"Index damaged (%s %d) '%s' at %d", {What, Value, FShared->FTableName, NodeID});
+  throw EDatabaseError(u"Index damaged (%s %d) '%s' at %d", {What, Value, FStore->NodeTableName(), NodeID});
 }
 
 int TzvTree::Compare(const Byte* K1, const Byte* K2, Integer R1, Integer R2) const {
@@ -88,36 +88,36 @@ void TzvTree::ComputeOffsets() {
 
 void TzvTree::ReadTreeHead() {
   Byte h[TzvTreeHead::kSize];
-  FShared->FKeyHandle->ReadSyncFrom(TreeHeadOffset(FShared->FKeyLevel, FTreeID), h, TzvTreeHead::kSize, slTree);
+  FStore->ReadTreeHeadBytes(FTreeID, h);
   FTreeHead = TzvTreeHead::Decode(h);
-  FShared->LogIO(ioTree, ioReadTree, FTreeID, FLockCount > 0);
+  FStore->LogIO(ioTree, ioReadTree, FTreeID, FLockCount > 0);
 }
 
 void TzvTree::WriteTreeHead(bool Force) {
-  if (!Force && FShared->InContext(FTreeID, false)) return;
+  if (!Force && FStore->InContext(FTreeID, false)) return;
   Byte h[TzvTreeHead::kSize];
   FTreeHead.Encode(h);
-  FShared->FKeyHandle->WriteSyncFrom(TreeHeadOffset(FShared->FKeyLevel, FTreeID), h, TzvTreeHead::kSize, slTree);
-  FShared->LogIO(ioTree, ioWriteTree, FTreeID, true);
+  FStore->WriteTreeHeadBytes(FTreeID, h);
+  FStore->LogIO(ioTree, ioWriteTree, FTreeID, true);
 }
 
 void TzvTree::InitTree() {
   const Integer keySize = FIndexDef->FIndexDesc.FKeySize;
   if (FTreeHead.KeySize != keySize)
     throw Exception(u"%s InitTree size mismatch Tree %d Index %d",
-                    {FShared->FRawTableName, Integer(FTreeHead.KeySize), keySize});
+                    {FStore->NodeRawTableName(), Integer(FTreeHead.KeySize), keySize});
   // A head from the file is checked before its numbers size anything: the node order must be
   // the one the node size gives (at least 3, so a node can split), the root inside the file.
-  const Integer order = keySize > 0 ? CalcNodeOrder(FShared->FKeyDataSize, keySize) : 0;
+  const Integer order = keySize > 0 ? CalcNodeOrder(FStore->KeyDataSize(), keySize) : 0;
   if (order < 3 || FTreeHead.NodeOrder != order) Damaged(u"Order", FTreeHead.NodeOrder, 0);
-  if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FShared->FKeyHead.LastNode)
+  if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FStore->LastNode())
     Damaged(u"Range", FTreeHead.RootNode, FTreeHead.RootNode);
   FCurRecNo = -1;
   FCurKey.assign(keySize, '\0');
   ForgetPath();
   FLockOp = loNone;
   FLockCount = 0;
-  FValid = FShared->FKeyHandle->GetExclusive();
+  FValid = FStore->KeyFileExclusive();
   ForgetNodes();
   ComputeOffsets();
   FMinOrder = static_cast<SmallInt>((FTreeHead.NodeOrder + 1) / 2);
@@ -127,7 +127,7 @@ void TzvTree::InitHead() {
   FTreeHead.KeySize = FIndexDef->FIndexDesc.FKeySize;
   FTreeHead.Unique = FIndexDef->FIndexDesc.FOptions.Contains(ixUnique) ? 1 : 0;
   FTreeHead.Reserved = 0;
-  FTreeHead.NodeOrder = static_cast<SmallInt>(CalcNodeOrder(FShared->FKeyDataSize, FTreeHead.KeySize));
+  FTreeHead.NodeOrder = static_cast<SmallInt>(CalcNodeOrder(FStore->KeyDataSize(), FTreeHead.KeySize));
   FTreeHead.RootNode = 0;
   FTreeHead.GenKeys = FTreeHead.GenKeys == 0x7FFFFFFF ? 0 : FTreeHead.GenKeys + 1;
 }
@@ -137,7 +137,7 @@ void TzvTree::StampNode(Integer NodeID, Byte* Node) {
   Node[3] = 0;
   const Integer n = NumChilds(Node);
   if (n > FTreeHead.NodeOrder || n < 0) Damaged(u"Order", n, NodeID);
-  if (FShared->FKeyLevel >= 8) PutU16(Node, Crc16(Node + 2, FShared->FKeyNodeSize - 2, CrcSeed));
+  if (FStore->KeyLevel() >= 8) PutU16(Node, Crc16(Node + 2, FStore->KeyNodeSize() - 2, CrcSeed));
 }
 
 // ---- Locks ---------------------------------------------------------------------------------------
@@ -148,7 +148,7 @@ void TzvTree::NoteDirty() const {
   if (FDirtyNodes.empty()) return;
   try {
     DiagLogFmt(u"Dirty Index", u"%s ID %d (%d) [%s]",
-               {FShared->FTableName, Integer(FTreeID), static_cast<Integer>(FDirtyNodes.size()), CaptureStackTrace()});
+               {FStore->NodeTableName(), Integer(FTreeID), static_cast<Integer>(FDirtyNodes.size()), CaptureStackTrace()});
   } catch (...) {
   }
 }
@@ -159,12 +159,11 @@ void TzvTree::LockTree(TLockOp LockOp) {
     if (NonIndexed()) {
       FLockOp = LockOp;
     } else {
-      const Integer user = FShared->Session().FSessionID;
+      const Integer user = FStore->Session().FSessionID;
       bool defer = false;
       if (LockOp == loShare && ShareDefer > 0) defer = (++FShareCount % ShareDefer) == 0;
-      const TLockOp r = FShared->FKeyHandle->GroupContend(FTreeID, user, LockOp, LockOp != loShare || user != 0, true,
-                                                          false, defer,
-                                                          FLockName + u" Locked " + LockOpName(LockOp));
+      const TLockOp r = FStore->ContendTree(FTreeID, user, LockOp, LockOp != loShare || user != 0, defer,
+                                            FLockName + u" Locked " + LockOpName(LockOp));
       if (r == loNone) throw LockException(u"%s locked by another user", {FLockName});
       if (r == loProbe) throw NoLogException(u"%s locked by another window", {FLockName});
       FLockOp = r;
@@ -175,22 +174,22 @@ void TzvTree::LockTree(TLockOp LockOp) {
 }
 
 void TzvTree::ReadTree(TLockOp LockOp, bool Force) {
-  if (!Force && FShared->InContext(FTreeID, false)) return;
+  if (!Force && FStore->InContext(FTreeID, false)) return;
   if (LockOp != loNone) {
     LockTree(LockOp);
-    if (FLockOp == loExcl) FShared->InContext(FTreeID, true);
+    if (FLockOp == loExcl) FStore->InContext(FTreeID, true);
   }
   if (NonIndexed()) return;
-  if (!Force && (FShared->FKeyHandle->GetExclusive() || FLockCount > 1)) return;
+  if (!Force && (FStore->KeyFileExclusive() || FLockCount > 1)) return;
   try {
     DropDirtyNodes();
     const Integer gen = FTreeHead.GenKeys;
     ReadTreeHead();
     FValid = FTreeHead.GenKeys == gen;
     if (!FValid) ForgetNodes();
-    if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FShared->FKeyHead.LastNode) {
-      FShared->ReadBTree(false, false);
-      if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FShared->FKeyHead.LastNode)
+    if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FStore->LastNode()) {
+      FStore->ReadBTree(false, false);
+      if (FTreeHead.RootNode < 0 || FTreeHead.RootNode > FStore->LastNode())
         Damaged(u"Range", FTreeHead.RootNode, FTreeHead.RootNode);
     }
   } catch (...) {
@@ -202,11 +201,11 @@ void TzvTree::ReadTree(TLockOp LockOp, bool Force) {
 void TzvTree::UnlockTree(TLockOp LockOp, bool Force) {
   if (FLockOp < LockOp) throw EAssertionFailed(u"Mismatched UnlockTree");
   if (FLockCount < 1) throw EAssertionFailed();
-  if (!Force && FShared->InContext(FTreeID, false)) return;
+  if (!Force && FStore->InContext(FTreeID, false)) return;
   if (--FLockCount == 0) {
     if (!NonIndexed()) {
       try {
-        FShared->FKeyHandle->GroupRelease(FTreeID, FShared->Session().FSessionID, FLockOp);
+        FStore->ReleaseTree(FTreeID, FStore->Session().FSessionID, FLockOp);
       } catch (const Exception& e) {
         if (ZvUnlockErrorHandler) ZvUnlockErrorHandler(e);
       }
@@ -249,7 +248,7 @@ void TzvTree::ReleaseTree(bool Force) {
   if (!Force && !FDirtyNodes.empty()) throw EAssertionFailed();
   FDirtyNodes.clear();
   ForgetNodes();
-  FShared->LogIO(ioTree, ioReleaseTree, FTreeID, false);
+  FStore->LogIO(ioTree, ioReleaseTree, FTreeID, false);
 }
 
 Byte* TzvTree::PathNode(Integer Depth) {
@@ -266,14 +265,14 @@ Byte* TzvTree::PathNode(Integer Depth) {
 // clean copy whole, a dirty one by its old image.
 void TzvTree::DebugCompare(Integer NodeID, const Byte* Image, const char16_t* Fmt) {
   std::vector<Byte> file(FNodeSize, 0);
-  FShared->ReadNode(this, NodeID, file.data());
-  if (std::memcmp(file.data(), Image, std::min<Integer>(FNodeSize, FShared->FKeyNodeSize)) != 0)
-    throw EDatabaseError(Fmt, {FShared->FTableName, NodeID});
+  FStore->ReadNode(this, NodeID, file.data());
+  if (std::memcmp(file.data(), Image, std::min<Integer>(FNodeSize, FStore->KeyNodeSize())) != 0)
+    throw EDatabaseError(Fmt, {FStore->NodeTableName(), NodeID});
 }
 
 // With the session's node safe check on, a node found in memory is checked as a file read is.
 void TzvTree::SafeCheck(Integer NodeID, const Byte* Node) const {
-  if (FShared->FKeyLevel >= 8 && Crc16(Node + 2, FShared->FKeyNodeSize - 2, CrcSeed) != GetU16(Node))
+  if (FStore->KeyLevel() >= 8 && Crc16(Node + 2, FStore->KeyNodeSize() - 2, CrcSeed) != GetU16(Node))
     Damaged(u"Crc", GetU16(Node), NodeID);
   if (Node[2] != static_cast<Byte>(FTreeID)) Damaged(u"Tree", Node[2], NodeID);
   const Integer n = NumChilds(Node);
@@ -300,14 +299,14 @@ void TzvTree::LoadNode(Integer NodeID, Byte* Dest) {
     }
   }
   if (found) {
-    if (FShared->Session().FNodeSafe) SafeCheck(NodeID, Dest);
+    if (FStore->Session().FNodeSafe) SafeCheck(NodeID, Dest);
     if (debug && found == 2) DebugCompare(NodeID, Dest, u"BTree Read mismatch %s node %d");
     if (debug && found == 1 && !old.empty()) DebugCompare(NodeID, old.data(), u"BTree Dirty Read mismatch %s node %d");
     return;
   }
   // read outside the cache lock: the file layer may wait
   std::vector<Byte> buf(FNodeSize, 0);
-  FShared->ReadNode(this, NodeID, buf.data());
+  FStore->ReadNode(this, NodeID, buf.data());
   std::memcpy(Dest, buf.data(), FNodeSize);
   std::lock_guard g(cache.Lock());
   if (!FCacheNodes->Find(NodeID, false)) {
@@ -345,7 +344,7 @@ void TzvTree::StoreNode(Integer NodeID, const Byte* Node) {
     it = FDirtyNodes.emplace(NodeID, std::move(d)).first;
   }
   it->second.Data.assign(Node, Node + FNodeSize);
-  if (FShared->Session().FNodeSafe) StampNode(NodeID, it->second.Data.data());
+  if (FStore->Session().FNodeSafe) StampNode(NodeID, it->second.Data.data());
   // path entries holding the node see the change
   for (Integer d = 1; d <= kMaxDepth; ++d)
     if (FCache[d].NodeID == NodeID && FCache[d].NodePtr.data() != Node)
@@ -361,7 +360,7 @@ void TzvTree::StoreNew(Integer NodeID, const Byte* Node) {
 }
 
 void TzvTree::FreeNode(Integer NodeID) {
-  FShared->DeleteNode(NodeID, false);
+  FStore->DeleteNode(NodeID, false);
   std::lock_guard g(NodeCache().Lock());
   FCacheNodes->Remove(NodeID);
   FDirtyNodes.erase(NodeID);
@@ -370,9 +369,9 @@ void TzvTree::FreeNode(Integer NodeID) {
 }
 
 void TzvTree::WriteTree(bool Force) {
-  if (!Force && FShared->InContext(FTreeID, false)) return;
+  if (!Force && FStore->InContext(FTreeID, false)) return;
   if (!FDirtyNodes.empty()) {
-    for (auto& [id, d] : FDirtyNodes) FShared->WriteNode(this, id, d.Data.data(), d.Old.empty() ? nullptr : d.Old.data());
+    for (auto& [id, d] : FDirtyNodes) FStore->WriteNode(this, id, d.Data.data(), d.Old.empty() ? nullptr : d.Old.data());
     std::lock_guard g(NodeCache().Lock());
     for (auto& [id, d] : FDirtyNodes) {
       TuBlock* b = FCacheNodes->Find(id, true);
@@ -494,7 +493,7 @@ bool TzvTree::AddKey(const Byte* K, Integer RecNo) {
       std::vector<TzvOffset> saved;
       InsertAt(scratch.data(), pos, rec, key.data(), child);
       const Integer m = (order + 2) / 2;
-      const Integer newID = FShared->AddNode();
+      const Integer newID = FStore->AddNode();
       std::vector<Byte> right(FNodeSize, 0);
       SetPtr(right.data(), 0, Ptr(scratch.data(), m));
       const Integer rightKeys = order - m;
@@ -513,7 +512,7 @@ bool TzvTree::AddKey(const Byte* K, Integer RecNo) {
       --d;
     }
     if (d == 0) {
-      const Integer rootID = FShared->AddNode();
+      const Integer rootID = FStore->AddNode();
       std::vector<Byte> root(FNodeSize, 0);
       SetPtr(root.data(), 0, FTreeHead.RootNode);
       SetEntry(root.data(), 1, rec, key.data(), child);
@@ -526,7 +525,7 @@ bool TzvTree::AddKey(const Byte* K, Integer RecNo) {
     // a half-done change never reaches the file: the tree is re-read at the next lock
     DropDirtyNodes();
     ForgetNodes();
-    if (!FShared->InContext(FTreeID, false)) ReadTreeHead();
+    if (!FStore->InContext(FTreeID, false)) ReadTreeHead();
     throw;
   }
   ClearPath();
@@ -656,7 +655,7 @@ bool TzvTree::DeleteKey(const Byte* K, Integer RecNo) {
   } catch (...) {
     DropDirtyNodes();
     ForgetNodes();
-    if (!FShared->InContext(FTreeID, false)) ReadTreeHead();
+    if (!FStore->InContext(FTreeID, false)) ReadTreeHead();
     throw;
   }
   ClearPath();
@@ -780,7 +779,7 @@ bool TzvTree::NextKeyRange(TKeyString& K, Integer& RecNo, const TzvRange& Range)
     throw EDatabaseError(u"Index damaged (%s %d) '%s' at %d",
                          {u"Keys " + AnsiToString(FIndexDef->KeyText(reinterpret_cast<const Byte*>(oldKey.data()))) +
                               u" " + AnsiToString(FIndexDef->KeyText(nk)),
-                          c, FShared->FTableName, FCache[FPathDepth].NodeID});
+                          c, FStore->NodeTableName(), FCache[FPathDepth].NodeID});
   if (!Range.InRange(FCurKey)) return false;
   K = FCurKey;
   RecNo = FCurRecNo;
@@ -800,7 +799,7 @@ bool TzvTree::PriorKeyRange(TKeyString& K, Integer& RecNo, const TzvRange& Range
     throw EDatabaseError(u"Index damaged (%s %d) '%s' at %d",
                          {u"Keys " + AnsiToString(FIndexDef->KeyText(reinterpret_cast<const Byte*>(oldKey.data()))) +
                               u" " + AnsiToString(FIndexDef->KeyText(nk)),
-                          c, FShared->FTableName, FCache[FPathDepth].NodeID});
+                          c, FStore->NodeTableName(), FCache[FPathDepth].NodeID});
   if (!Range.InRange(FCurKey)) return false;
   K = FCurKey;
   RecNo = FCurRecNo;
@@ -920,8 +919,8 @@ Integer TzvTree::BuildTree(const std::vector<TEntry>& Entries, size_t& Pos, Inte
   SetPtr(node.data(), n - 1, c > 1 ? BuildTree(Entries, Pos, f, Order, c, Progress) : 0);
   SetNumChilds(node.data(), n);
   // the node is numbered behind the file's last node and written at once, children first
-  const Integer id = ++FShared->FKeyHead.LastNode;
-  FShared->WriteNode(this, id, node.data(), nullptr);
+  const Integer id = FStore->AppendNodeNumber();
+  FStore->WriteNode(this, id, node.data(), nullptr);
   return id;
 }
 
@@ -942,7 +941,7 @@ String TzvTree::CheckNode(Integer NodeID, Integer Depth, Integer& LeafDepth, con
     if (i > 1 && Compare(Key(n, i), Key(n, i - 1), Rec(n, i), Rec(n, i - 1)) <= 0)
       return Format(u"node %d: keys %d and %d out of order", {NodeID, i - 1, i});
   }
-  for (Integer b = kzvNodeHeadSize + FOffsets[nc].Ptr + 4; b < FNodeSize && b < FShared->FKeyNodeSize; ++b)
+  for (Integer b = kzvNodeHeadSize + FOffsets[nc].Ptr + 4; b < FNodeSize && b < FStore->KeyNodeSize(); ++b)
     if (n[b] != 0) return Format(u"node %d: bytes behind the last entry", {NodeID});
   Count += nc - 1;
   const bool leaf = Ptr(n, 0) == 0;

@@ -28,12 +28,12 @@
 
 #include "Types.h"
 #include "ZvFileFormat.h"
+#include "ZvNodeStore.h"
 #include "ZvUtils.h"
 #include "uFileUtils.h"
 
 namespace ledgora {
 
-class TzvShared;
 class TzvIndexDef;
 class TuBlockMap;
 
@@ -51,7 +51,7 @@ class TzvTree {
  public:
   static constexpr Integer kMaxDepth = 16;
 
-  TzvTree(TzvIndexDef* IndexDef, TzvShared* Shared, SmallInt TreeID, Integer NodeSize);
+  TzvTree(TzvIndexDef* IndexDef, IzvNodeStore* Store, SmallInt TreeID, Integer NodeSize);
   ~TzvTree();
   TzvTree(const TzvTree&) = delete;
   TzvTree& operator=(const TzvTree&) = delete;
@@ -109,7 +109,7 @@ class TzvTree {
   bool Unique() const { return FTreeHead.Unique != 0; }
 
   TzvIndexDef* FIndexDef;
-  TzvShared* FShared;
+  IzvNodeStore* FStore;  // the table that owns the tree
   SmallInt FTreeID;
   String FLockName;
   TzvTreeHead FTreeHead;

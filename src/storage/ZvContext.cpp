@@ -25,6 +25,26 @@ namespace ledgora {
 
 namespace {
 
+// Runs Fn and hands back its exception instead of raising it (null when it ended normally).
+template <typename F>
+std::exception_ptr Caught(F&& Fn) {
+  try {
+    Fn();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// Runs Fn and drops any exception of it.
+template <typename F>
+void Quietly(F&& Fn) {
+  try {
+    Fn();
+  } catch (...) {
+  }
+}
+
 
 class TzvHeat final : public TObject {
  public:
@@ -205,51 +225,37 @@ void TzvContext::CommitTrans(TFlushMode Flush, bool ShowProgress) {
   Cardinal start = GetTickCount();
   Cardinal mark[9] = {};
   auto markAt = [&](int I) { mark[I] = GetTickCount() - start; };  // 32-bit wrap is intended
-  try {
+  // Release and memory phases run whatever the capture and commit did; when they run after a
+  // failure (Failing), their own errors do not hide the earlier one.
+  auto releaseAndRefresh = [&](bool Failing) {
+    if (std::exception_ptr released = Caught([&] { ReleaseAll(); }); released && !Failing) {
+      Quietly([&] { RefreshMemTables(); });
+      std::rethrow_exception(released);
+    }
+    markAt(4);
+    if (std::exception_ptr refreshed = Caught([&] { RefreshMemTables(); }); refreshed && !Failing)
+      std::rethrow_exception(refreshed);
+    markAt(5);
+  };
+  auto commit = [&] {
     Collect();
     markAt(1);
-    // Release and memory phases run whatever the capture and commit did; an error of
-    // theirs does not hide an earlier one.
-    auto guaranteed = [&](bool Failing) {
-      try {
-        ReleaseAll();
-      } catch (...) {
-        if (!Failing) {
-          try { RefreshMemTables(); } catch (...) {}
-          throw;
-        }
-      }
-      markAt(4);
-      try {
-        RefreshMemTables();
-      } catch (...) {
-        if (!Failing) throw;
-      }
-      markAt(5);
-    };
-    try {
-      try {
-        Capture();
-        markAt(2);
-        CommitAll();
-        markAt(3);
-      } catch (...) {
-        RevertAll();
-        throw;
-      }
-    } catch (...) {
-      guaranteed(true);
-      throw;
+    // A failed capture or write is reverted (a failing revert's error takes its place), and
+    // the release and memory phases still run.
+    if (std::exception_ptr failed = Caught([&] {
+          Capture();
+          markAt(2);
+          CommitAll();
+          markAt(3);
+        })) {
+      if (std::exception_ptr reverting = Caught([&] { RevertAll(); })) failed = reverting;
+      releaseAndRefresh(true);
+      std::rethrow_exception(failed);
     }
     // The writes are done. An error from here on passes on, but the transaction is over:
     // a rollback of it would revert in memory what the files already hold and drop their
     // cached writes. So the end of the commit runs anyway and the depth goes down.
-    std::exception_ptr late;
-    try {
-      guaranteed(false);
-    } catch (...) {
-      late = std::current_exception();
-    }
+    std::exception_ptr late = Caught([&] { releaseAndRefresh(false); });
     if (!late) {
       try {
         SendAllEvents();
@@ -260,11 +266,7 @@ void TzvContext::CommitTrans(TFlushMode Flush, bool ShowProgress) {
       }
     }
     markAt(6);
-    try {
-      EndTrans(Flush);
-    } catch (...) {
-      if (!late) late = std::current_exception();
-    }
+    if (std::exception_ptr ended = Caught([&] { EndTrans(Flush); }); ended && !late) late = ended;
     markAt(7);
     markAt(8);
     ++FCommitCount;
@@ -283,9 +285,12 @@ void TzvContext::CommitTrans(TFlushMode Flush, bool ShowProgress) {
       --FDepth;
       std::rethrow_exception(late);
     }
-  } catch (...) {
-    try { afterHook(); } catch (...) {}
-    throw;
+  };
+  // The after-commit hook runs however the commit ends; after a failure its own error is
+  // dropped in favour of the commit's.
+  if (std::exception_ptr failed = Caught(commit)) {
+    Quietly(afterHook);
+    std::rethrow_exception(failed);
   }
   afterHook();
   --FDepth;

@@ -348,7 +348,7 @@ void TzvCursor::AddRecord(Byte* Buffer, bool Append, bool Locked) {
     TzvUpdateState state = Append ? zvAppended : (!hasAuto || v > 0 ? zvInserted : zvAutoInserted);
     if (state == zvAutoInserted) {
       TzvAutoMap* autos = FContext->GetAutoMap();
-      Assert(autos != nullptr, u"auto map");
+      InternalCheck(autos != nullptr, u"auto map");
       autos->AddAuto(FShared, Buffer + FShared->FAutoOffset);
     }
     if (IOLogging()) FShared->LogIO(ioTxData, Append ? ioTxAppendRec : ioTxInsertRec, recNo, false);
@@ -453,7 +453,7 @@ void TzvCursor::UpdateRecord(Byte* Buffer, bool Locked) {
       Assert(ctx != nullptr);
     }
     TzvRecElem* e = EntryFor(*this, ctx, recNo, Buffer);
-    Assert(e->FState != zvDeleted, u"update of a deleted record");
+    InternalCheck(e->FState != zvDeleted, u"update of a deleted record");
     if (IOLogging()) FShared->LogIO(ioTxData, ioTxWriteRec, recNo, false);
     if (HasIndexes(*this)) {
       const TzvIndexDefs& defs = *FShared->FIndexDefs;
@@ -531,7 +531,7 @@ void TzvCursor::DeleteRecord(Byte* Buffer) {
     TzvShareContext* ctx = InContext(true, false);
     Assert(ctx != nullptr);
     TzvRecElem* e = EntryFor(*this, ctx, recNo, Buffer);
-    Assert(e->FState != zvDeleted, u"record deleted twice");
+    InternalCheck(e->FState != zvDeleted, u"record deleted twice");
     if (IOLogging()) FShared->LogIO(ioTxData, ioTxDeleteRec, recNo, false);
     if (e->FState == zvAutoInserted || e->FState == zvAppended || e->FState == zvInserted) {
       // added by this transaction: it goes without a trace

@@ -4,7 +4,6 @@
 #include "DBTypes.h"
 #include "Exception.h"
 #include "ZvFieldDefs.h"
-#include "ZvShared.h"
 #include "uFileUtils.h"
 
 namespace ledgora {
@@ -29,13 +28,13 @@ String KeyFieldNames(const TzvIndexDefs* IndexDefs, Integer FieldCount, const st
 
 }  // namespace
 
-TzvDiskIndexDef::TzvDiskIndexDef(TzvIndexDefs* IndexDefs, TzvShared* Shared, const String& Name,
+TzvDiskIndexDef::TzvDiskIndexDef(TzvIndexDefs* IndexDefs, IzvNodeStore* Store, const String& Name,
                                  TIndexOptions Options, TzvIndexOptions ZvOptions, Integer FieldCount,
                                  const std::vector<Word>& FieldMap, Integer NodeSize)
     : TzvIndexDef(IndexDefs, nullptr, Name, KeyFieldNames(IndexDefs, FieldCount, FieldMap), String(), Options, {},
                   ZvOptions),
-      FShared(Shared) {
-  FTree = std::make_unique<TzvTree>(this, Shared, static_cast<SmallInt>(FIndexNo + 1), NodeSize);
+      FStore(Store) {
+  FTree = std::make_unique<TzvTree>(this, Store, static_cast<SmallInt>(FIndexNo + 1), NodeSize);
 }
 
 TzvDiskIndexDef::~TzvDiskIndexDef() = default;

@@ -17,14 +17,12 @@
 
 namespace ledgora {
 
-class TzvShared;
-
 class TzvDiskIndexDef : public TzvIndexDef {
  public:
   // Builds the key from the stored 1-based field numbers FieldMap[0 .. FieldCount - 1]
   // (ascending only; a key field of type zvVariant, or a number outside the table's fields,
   // fails an assertion), joins IndexDefs and creates its tree of NodeSize bytes per node.
-  TzvDiskIndexDef(TzvIndexDefs* IndexDefs, TzvShared* Shared, const String& Name, TIndexOptions Options,
+  TzvDiskIndexDef(TzvIndexDefs* IndexDefs, IzvNodeStore* Store, const String& Name, TIndexOptions Options,
                   TzvIndexOptions ZvOptions, Integer FieldCount, const std::vector<Word>& FieldMap, Integer NodeSize);
   ~TzvDiskIndexDef() override;
 
@@ -57,7 +55,7 @@ class TzvDiskIndexDef : public TzvIndexDef {
     return FTree->NextKeyRangeList(Key, RecNo, Range, List);
   }
 
-  TzvShared* FShared;
+  IzvNodeStore* FStore;
   std::unique_ptr<TzvTree> FTree;
 
  private:

@@ -19,7 +19,8 @@ constexpr Integer kTimeDatePart = 693594;  // the day number of 1899-12-30
 // 16-bit text cells may lie at odd offsets in a record: copy through aligned buffers.
 std::vector<WideChar> ReadCells(const Byte* P, size_t N) {
   std::vector<WideChar> cells(N + 1, 0);
-  std::memcpy(cells.data(), P, 2 * N);
+  // the byte count from the vector's own size: it can never pass the buffer
+  std::memcpy(cells.data(), P, sizeof(WideChar) * (cells.size() - 1));
   return cells;
 }
 

@@ -8,6 +8,7 @@
 #include "ZvFileFormat.h"
 #include "ZvServices.h"
 #include "ZvUtils.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
@@ -40,21 +41,6 @@ bool AllZero(const Byte* P, size_t N) {
     if (P[i] != 0) return false;
   return true;
 }
-
-struct THiddenRule {
-  const char16_t* Field;
-  const char16_t* Tables[3];
-};
-
-// Fields hidden by name in particular tables.
-constexpr THiddenRule kHiddenRules[] = {
-    {u"AssetCode", {u"APLINE", u"INLINE", u"POLINE"}},
-    {u"AssetQuantity", {u"APLINE", u"INLINE", u"POLINE"}},
-    {u"SourceOrderID", {u"OELINE", nullptr, nullptr}},
-    {u"EffectivePeriodID", {u"ICSELL", nullptr, nullptr}},
-    {u"FAIntegrated", {u"APANL", u"ARANL", u"CBANL"}},
-    {u"Inactive", {u"CBTRAN", nullptr, nullptr}},
-};
 
 }  // namespace
 
@@ -190,40 +176,37 @@ TzvFieldDef::TzvFieldDef(TzvFieldDefs* FieldDefs, const String& FieldName, const
                          TzvFieldType DataType, const String& DomainName, SmallInt Size, SmallInt Heat, Integer Offset,
                          TzvFieldKind FieldKind, TFieldAttributes Attributes, TzvFieldAttributes ExAttributes,
                          const String& RelatedField, const std::string& Dflt) {
-  // 1. the schema part, not yet in a list
+  // The schema part, not yet in a list.
   InitSchema(FieldName.empty() ? WithoutBlanks(DisplayName) : FieldName, DataType, DomainName, Size, Heat,
              Attributes, ExAttributes, RelatedField, Dflt);
-  // 2. custom fields are shown without their prefix, and hidden where the table designer is off
+  // Custom fields are shown without their prefix, and hidden where the table designer is off
   FDisplayName = DisplayName;
   if (IsCustom()) {
     FDisplayName = DisplayName.size() > 2 ? DisplayName.substr(2) : String();
     if (IzvCompanyDatabase* db = CurrentCompanyDatabase())
       if (db->CompanyNo() > 0 && !db->Available(u"TD")) FExAttributes.Include(zvaHidden);
   }
-  // 3.
+  // The place in the record.
   FOffset = Offset;
   FFieldKind = FieldKind;
-  // 4. the hidden column moves to the engine's attributes
+  // The hidden column moves to the engine's attributes
   if (FAttributes.Contains(faHiddenCol)) {
     FAttributes.Exclude(faHiddenCol);
     FExAttributes.Include(zvaHidden);
   }
-  // 5. fixed rules by field and table name
+  // Rules of particular tables by field name.
   const String table = (FieldDefs && FieldDefs->FShared) ? FieldDefs->FShared->RawTableName() : String();
   if (!table.empty()) {
-    for (const auto& rule : kHiddenRules) {
-      if (FFieldName != rule.Field) continue;
-      for (const char16_t* t : rule.Tables)
-        if (t && table == t) FExAttributes.Include(zvaHidden);
-    }
-    if (FFieldName == u"BankCharges" && table == u"CBSUM") FRelatedField = u"TransactionCurrencyCode";
+    if (IsHiddenByTable(table, FFieldName)) FExAttributes.Include(zvaHidden);
+    const String related = TableRelatedField(table, FFieldName);
+    if (!related.empty()) FRelatedField = related;
   }
-  // 6. an 8-bit text keeps its upper-case mark as the link attribute
+  // An 8-bit text keeps its upper-case mark as the link attribute
   if (FDataType == zvString && FExAttributes.Contains(zvaUpper)) {
     FExAttributes.Exclude(zvaUpper);
     FAttributes.Include(faLink);
   }
-  // 7. default domains of text fields
+  // Default domains of text fields.
   if (FDataType == zvString && FDomainName.empty()) {
     if (FAttributes.Contains(faFixed)) {
       FDomainName = u"Reference";
@@ -232,7 +215,7 @@ TzvFieldDef::TzvFieldDef(TzvFieldDefs* FieldDefs, const String& FieldName, const
       if (dict && dict->HasDomainDefinition(u"Upper")) FDomainName = u"Upper";
     }
   }
-  // 8.
+  // Joining the list.
   if (FieldDefs) {
     FieldDefs->Add(this);
     if (FHeat > 0) FieldDefs->FHeated = true;

@@ -21,18 +21,6 @@ namespace {
 
 constexpr Integer kTimeDatePart = 693594;
 
-std::vector<String> SplitNames(const String& Text) {
-  std::vector<String> names;
-  size_t start = 0;
-  while (start <= Text.size()) {
-    const size_t end = std::min(Text.find(u';', start), Text.size());
-    const String name = Trim(Text.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
-}
-
 // Auto-increment and row numbers sort like record numbers: 0x80000000 - v above 0x80000000.
 Cardinal MapRecNo(Integer V) {
   const Cardinal u = static_cast<Cardinal>(V);

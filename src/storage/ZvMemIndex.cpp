@@ -11,22 +11,6 @@
 
 namespace ledgora {
 
-namespace {
-
-std::vector<String> SplitNames(const String& Text) {
-  std::vector<String> names;
-  size_t start = 0;
-  while (start <= Text.size()) {
-    const size_t end = std::min(Text.find(u';', start), Text.size());
-    const String name = Trim(Text.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
-}
-
-}  // namespace
-
 // ---- TzvKeyTree ------------------------------------------------------------------------------
 
 Integer TzvKeyTree::Compare(void* Item1, void* Item2) {

@@ -11,30 +11,32 @@
 #include "uSpinner.h"
 #include "uStrMemUtils.h"
 #include "uStrMemUtils_Keys.h"
-#include "ZvShared.h"
+#include "ZvFieldDefs.h"
+#include "ZvIndexDef.h"
+#include "ZvSessionParams.h"
 #include "ZvUtils.h"
 
 namespace ledgora {
 
 // ---- Records ---------------------------------------------------------------------------------
 
-TzvRecElem::TzvRecElem(TzvShared* Shared, Integer RecNo, IzvCursor* Cursor, TzvUpdateState State,
+TzvRecElem::TzvRecElem(IzvRecordStore* Store, Integer RecNo, IzvCursor* Cursor, TzvUpdateState State,
                        TzvUpdatePhase Phase, Integer Section)
     : TzvRecBase(RecNo, Cursor),
-      FShared(Shared),
-      FBuffer(Shared ? Shared->FRecBufSize : 0),
-      FOldBuffer(Shared ? Shared->FRecBufSize : 0),
+      FStore(Store),
+      FBuffer(Store ? Store->RecBufSize() : 0),
+      FOldBuffer(Store ? Store->RecBufSize() : 0),
       FState(State),
       FPhase(Phase),
       FSection(Section) {}
 
 TzvRecElem::~TzvRecElem() {
-  if (!FShared) return;
+  if (!FStore) return;
   if (FState == zvUnmodified || FState == zvUpdated || FState == zvDeleted) {
     const bool held = FCursor && FCursor->LockedRecNo() == FOldRecNo;
     if (!held) {
       try {
-        FShared->DropLock(FCursor, FOldRecNo);
+        FStore->DropLock(FCursor, FOldRecNo);
       } catch (const Exception& e) {
         if (ZvUnlockErrorHandler) ZvUnlockErrorHandler(e);
       }
@@ -43,19 +45,19 @@ TzvRecElem::~TzvRecElem() {
 }
 
 void TzvRecElem::UpdateCrc() {
-  if (!FShared || !FShared->Session().FCrcMemory) return;
-  FNewCrc = FShared->CrcRec(FBuffer.data(), static_cast<Word>(FNewRecNo));
+  if (!FStore || !FStore->Session().FCrcMemory) return;
+  FNewCrc = FStore->CrcRec(FBuffer.data(), static_cast<Word>(FNewRecNo));
 }
 
 void TzvRecElem::CheckCrc() const {
-  if (!FShared || !FShared->Session().FCrcMemory) return;
-  Assert(FShared->CrcRec(FBuffer.data(), static_cast<Word>(FNewRecNo)) == FNewCrc);
+  if (!FStore || !FStore->Session().FCrcMemory) return;
+  Assert(FStore->CrcRec(FBuffer.data(), static_cast<Word>(FNewRecNo)) == FNewCrc);
 }
 
 // ---- Maps ------------------------------------------------------------------------------------
 
-TzvBaseMap::TzvBaseMap(TzvShared* Shared, bool OwnsItems)
-    : ToRBTree(OwnsItems, true), FShared(Shared), FRecBase(kzvAnyRecNo, nullptr) {}
+TzvBaseMap::TzvBaseMap(IzvRecordStore* Store, bool OwnsItems)
+    : ToRBTree(OwnsItems, true), FStore(Store), FRecBase(kzvAnyRecNo, nullptr) {}
 
 TzvRecBase* TzvBaseMap::FindRec(Integer RecNo) {
   FRecBase.FOldRecNo = RecNo;
@@ -69,7 +71,7 @@ Integer TzvRecMap::Compare(ToRBObject* Item1, ToRBObject* Item2) {
 
 TzvRecElem* TzvRecMap::CaptureRec(Integer RecNo, IzvCursor* Cursor, TzvUpdateState State) {
   if (auto* found = FindRec(RecNo)) return static_cast<TzvRecElem*>(found);
-  auto* elem = new TzvRecElem(FShared, RecNo, Cursor, State, FPhase, FContext ? FContext->CurrentSection() : 0);
+  auto* elem = new TzvRecElem(FStore, RecNo, Cursor, State, FPhase, FContext ? FContext->CurrentSection() : 0);
   if (!Add(elem)) throw EAssertionFailed();  // an owning map has destroyed elem
   return elem;
 }

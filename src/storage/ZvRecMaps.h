@@ -18,6 +18,7 @@
 #include "DateTime.h"
 #include "Set.h"
 #include "Types.h"
+#include "ZvNodeStore.h"
 #include "upRBTree.h"
 #include "uoRBTree.h"
 
@@ -51,7 +52,7 @@ class TzvRecBase : public ToRBObject {
 
 class TzvRecElem : public TzvRecBase {
  public:
-  TzvRecElem(TzvShared* Shared, Integer RecNo, IzvCursor* Cursor, TzvUpdateState State, TzvUpdatePhase Phase,
+  TzvRecElem(IzvRecordStore* Store, Integer RecNo, IzvCursor* Cursor, TzvUpdateState State, TzvUpdatePhase Phase,
              Integer Section);
   // A record that exists in the file gives its record lock back unless its cursor still
   // holds that very record as its locked record.
@@ -60,7 +61,7 @@ class TzvRecElem : public TzvRecBase {
   // Raises EAssertionFailed when the buffer no longer matches the stored check word.
   void CheckCrc() const;
 
-  TzvShared* FShared;
+  IzvRecordStore* FStore;
   std::vector<Byte> FBuffer;     // FRecBufSize bytes each
   std::vector<Byte> FOldBuffer;
   TzvUpdateState FState;
@@ -74,13 +75,13 @@ using TzvRecList = std::vector<TzvRecElem*>;
 
 class TzvBaseMap : public ToRBTree {
  public:
-  TzvBaseMap(TzvShared* Shared, bool OwnsItems);
+  TzvBaseMap(IzvRecordStore* Store, bool OwnsItems);
   TzvRecBase* GetElem(PuRBTreeNode Node) const {
     return Node ? static_cast<TzvRecBase*>(Obj(Node->Item)) : nullptr;
   }
   TzvRecBase* FindRec(Integer RecNo);
 
-  TzvShared* FShared;
+  IzvRecordStore* FStore;
   TzvRecBase FRecBase;  // probe entry used as search key
 };
 
@@ -88,8 +89,8 @@ class TzvBaseMap : public ToRBTree {
 // numbers by increasing magnitude.
 class TzvRecMap : public TzvBaseMap {
  public:
-  TzvRecMap(TzvShared* Shared, bool OwnsItems, IzvRecMapContext* Context = nullptr)
-      : TzvBaseMap(Shared, OwnsItems), FContext(Context) {}
+  TzvRecMap(IzvRecordStore* Store, bool OwnsItems, IzvRecMapContext* Context = nullptr)
+      : TzvBaseMap(Store, OwnsItems), FContext(Context) {}
   Integer Compare(ToRBObject* Item1, ToRBObject* Item2) override;
   // The element of RecNo, created with the map's phase and the context's section when absent.
   TzvRecElem* CaptureRec(Integer RecNo, IzvCursor* Cursor, TzvUpdateState State);
@@ -118,12 +119,7 @@ class TzvRevMap : public TuRBTree {
 
 // ---- I/O event log -------------------------------------------------------------------------
 
-enum TzvEventOp {
-  ioNone, ioReadHead, ioWriteHead, ioReadCtrl, ioWriteCtrl, ioReadRec, ioWriteRec, ioInsertRec, ioAppendRec,
-  ioDeleteRec, ioTxReadRec, ioTxWriteRec, ioTxInsertRec, ioTxAppendRec, ioTxDeleteRec, ioReadBTree, ioWriteBTree,
-  ioResetBTree, ioReadTree, ioWriteTree, ioReleaseTree, ioReadNode, ioWriteNode, ioAddNode, ioDeleteNode
-};
-enum TzvDiskIO { ioHead, ioData, ioTxData, ioBTree, ioTree, ioNode };
+// (the operations and the files of the log, TzvEventOp and TzvDiskIO: ZvNodeStore.h)
 using TzvDiskIOs = Set<TzvDiskIO, 8>;
 
 struct TzvIOEvent {

@@ -17,6 +17,7 @@
 #include "ZvTracking.h"
 #include "ZvUtils.h"
 #include "uDiagLog.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
@@ -71,16 +72,6 @@ void TzvShareList::Clear() {
 
 namespace {
 
-TzvUpdatePhase PhaseOfTable(const String& RawName) {
-  const String name = UpperCase(RawName);
-  TzvUpdatePhase phase = upDefault;
-  const String rest = name.size() > 2 ? name.substr(2) : String();
-  if (name == u"SYCTLOG" || name == u"COCTLOG" || rest == u"DELTA" || rest == u"DTFLD") phase = upChanges;
-  // word tables win over the tracking names
-  if (name.size() >= 4 && name.compare(name.size() - 4, 4, u"WORD") == 0) phase = upWords;
-  return phase;
-}
-
 }  // namespace
 
 TzvShareContext::TzvShareContext(TzvShared* Shared, TzvContext* Context)
@@ -94,11 +85,11 @@ TzvShareContext::TzvShareContext(TzvShared* Shared, TzvContext* Context)
 
 TzvShareContext* TzvShareContext::Create(TzvShared* Shared, TzvContext* Context) {
   TzvShareList* list = Context->GetShareList();
-  Assert(list != nullptr, u"No commit unit");
+  InternalCheck(list != nullptr, u"No commit unit");
   Assert(Shared->FShareCtx == nullptr);
   // Until it holds its reference the context is only ours: a failure frees it untouched.
   std::unique_ptr<TzvShareContext> c(new TzvShareContext(Shared, Context));
-  c->FPhase = PhaseOfTable(Shared->FRawTableName);
+  c->FPhase = TableUpdatePhase(Shared->FRawTableName);
   c->FAddNewDefs = Shared->CreateMemIndexs();
   c->FDelOldDefs = Shared->CreateMemIndexs();
   if (Shared->FAutoFile) c->FAutoFile.Using(Shared->FAutoFile);
@@ -402,7 +393,7 @@ void TzvShareContext::AcqSurrs() {
           // table without an account-file field has nothing to tell it by and is skipped.
           if (!FShared->FAutoFile) continue;
           const String file = FAutoFile.Using(e->FBuffer.data()).GetAsString();
-          if (!SameText(file, u"CBSMITEM") && !(db && db->IsIDLink(file))) continue;
+          if (!IsIdLinkedFile(file) && !(db && db->IsIDLink(file))) continue;
         }
         FAutoField.Using(def).Using(e->FBuffer.data());
         const Integer value = FAutoField.GetAsInteger();

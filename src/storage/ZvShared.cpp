@@ -17,6 +17,7 @@
 #include "ZvDiskIndex.h"
 #include "ZvJournal.h"
 #include "ZvUtils.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
@@ -227,7 +228,7 @@ void TzvShared::RaiseDamaged(const String& What, Integer Value, Integer At) cons
 void TzvShared::Open(bool Schema) {
   if (FDataHandle->IsOpen() || FKeyHandle->IsOpen())
     throw EDatabaseError(u"Cannot perform this operation on an open dataset");
-  // 2.
+  // the file name and the table's names
   String fileName = FBaseName;
   if (ExtOf(fileName).empty()) fileName += Session().FDatExt;
   FIsCustom = SameText(ExtOf(fileName), u".LDB");
@@ -240,9 +241,9 @@ void TzvShared::Open(bool Schema) {
   JournalRecoverFolder(JournalFolderOf(fileName));
   FJournalFolder = JournalFolderOf(fileName);
   FSeenRecoveryGen = JournalGeneration(FJournalFolder);
-  // 3.
+  // the data file
   FDataHandle->OpenAbort(fileName, OpenFlags(), cfOpenExisting, ExtraFlags());
-  // 4.
+  // its head and data level
   Byte raw[TzvFileHead8::kSize];
   if (FDataHandle->Length() < static_cast<Int64>(TzvFileHead8::kSize))
     throw EDatabaseError(u"Bad signature '%s' (%4s)", {fileName, String(u"")});
@@ -251,17 +252,17 @@ void TzvShared::Open(bool Schema) {
   FDataLevel = DataLevelOfHead(FFileHead);
   if (FDataLevel == 0)
     throw EDatabaseError(u"Bad signature '%s' (%4s)", {fileName, AnsiToString(FFileHead.Signature)});
-  // 5.
+  // the versions this engine reads
   if (FDataLevel > 10 && FFileHead.AESKeyNo > 1)
     throw EDatabaseError(u"Unknown encryption version '%s' (%d)", {fileName, Integer(FFileHead.AESKeyNo)});
   if (FDataLevel > 7 && (FFileHead.SchemaVersion < 2 || FFileHead.SchemaVersion > 8))
     throw EDatabaseError(u"Bad schema version '%s' (%d)", {fileName, Integer(FFileHead.SchemaVersion)});
-  // 6., 7.
+  // the index file's signature, and the data file without opportunistic locks
   ReadKeySig();
   FDataHandle->DefeatOplock();
-  // 8.
+  // the release that wrote the table
   CheckOpenVersion();
-  // 9.
+  // where the data head lies and how big the schema is
   FKeyLevel = FDataLevel;
   if (FDataLevel == 7) {
     FMarkOffset = 0;
@@ -280,11 +281,9 @@ void TzvShared::Open(bool Schema) {
     FDataHeadSize = static_cast<Integer>(TzvDataHead8::kSize);
     FSchemaSize = FFileHead.SchemaSize;
   }
-  // 10.
+  // the data head, the schema, the index file
   ReadHead(false, true);
-  // 11.
   if (Schema) ReadSchema();
-  // 12.
   if (!FNonIndexed && FNumIndexs > 0) {
     try {
       OpenBTree();
@@ -293,10 +292,11 @@ void TzvShared::Open(bool Schema) {
       throw;
     }
   }
-  // 13.
+  // the fields the invariant checks of particular tables read
   if (!FNoInvariants && Schema) {
-    if (FRawTableName == u"ICPROD") FICProdRetainYearsTracking = FFieldDefs->FindField(u"RetainYearsTracking");
-    if (Session().FDebug && FDataLevel > 11 && FRawTableName == u"OEHEAD") {
+    const TzvInvariantTable invariants = InvariantTableOf(FRawTableName);
+    if (invariants == itProductRetainYears) FICProdRetainYearsTracking = FFieldDefs->FindField(u"RetainYearsTracking");
+    if (Session().FDebug && FDataLevel > 11 && invariants == itOrderHead) {
       FOEHeadPackingSlipCount = FFieldDefs->FindField(u"PackingSlipCount");
       FOEHeadDocumentClass = FFieldDefs->FindField(u"DocumentClass");
       FOEHeadGenerationBasis = FFieldDefs->FindField(u"GenerationBasis");
@@ -393,12 +393,7 @@ void TzvShared::ReadSchema() {
       const String name = AnsiToString(f.FieldName);
       if (adjust) {
         if (!FIsCustom && WithoutBlanks(display).find(u"Gst") != String::npos) display = ReplaceGst(display);
-        if (table == u"ICCNTHD" && f.DataType == zvString && domain == u"Short Custom Text") {
-          if (display == u"Custom 1") domain = u"IC Count Custom 1 Text";
-          if (display == u"Custom 2") domain = u"IC Count Custom 2 Text";
-        }
-        if (table == u"ICLOCN" && f.DataType == zvString && domain == u"AR Delivery Code") domain = u"CO Delivery Code";
-        if (table == u"ICLOCN" && f.DataType == zvReal && domain == u"Percent 1") domain = u"Percent 2";
+        domain = TableFieldDomain(table, static_cast<TzvFieldType>(f.DataType), domain, display);
       }
       new TzvFieldDef(&Defs, name, display, static_cast<TzvFieldType>(f.DataType), domain,
                       static_cast<SmallInt>(f.Size), f.Heat, 0, zvData, ByteToSet<TFieldAttribute>(f.Attributes),
@@ -424,17 +419,12 @@ void TzvShared::ReadSchema() {
         throw EDatabaseError(u"Bad schema for '%s'", {fileName});
     const String name = AnsiToString(ix.Name);
     TIndexOptions opts = ByteToSet<TIndexOption>(ix.Options);
-    if (adjust && table == u"ARADDR") {
-      if (name == u"CodeLine") opts.Exclude(ixPrimary);
-      if (name == u"CodeDeliveryCode") opts.Include(ixPrimary);
-    }
-    if (adjust && (table == u"ARCONTCT" || table == u"APCONTCT") && (name == u"CodeLine" || name == u"ActiveCodeLine"))
-      opts.Exclude(ixCaseInsensitive);
+    if (adjust) opts = TableIndexOptions(table, name, opts);
     new TzvDiskIndexDef(FIndexDefs.get(), this, name, opts, ByteToSet<TzvIndexOption>(ix.ZvOptions),
                         static_cast<Integer>(ix.FieldNos.size()), ix.FieldNos, FTreeNodeSize);
   }
   FNumIndexs = FIndexDefs->GetCount();
-  // 3.
+  // the primary index and its single field
   FPrimaryIndex = -1;
   for (Integer i = 0; i < FNumIndexs; ++i) {
     const TzvIndexDef* d = FIndexDefs->GetItem(i);
@@ -444,20 +434,20 @@ void TzvShared::ReadSchema() {
       break;
     }
   }
-  // 4., 5.
+  // the stored record size, the default record and the cipher buffers
   FDiskBufSize = FFieldDefs->FDefSize;
   FDfltBuffer.assign(FDiskBufSize, 0);
   PutI32(FDfltBuffer.data() + FMarkOffset, kzvMarkInUse);
   for (Integer i = 0; i < FNumFields; ++i) FFieldDefs->GetItem(i)->Clear(FDfltBuffer.data());
   FEncBuffer.assign(FDiskBufSize, 0);
   FOldEncBuffer.assign(FDiskBufSize, 0);
-  // 6.
+  // the calculated fields
   AddCalcFields();
   FCalcBufSize = FFieldDefs->FDefSize - FDiskBufSize;
-  // 7.
+  // the record size limit
   const Integer recSize = FDiskBufSize + FCalcBufSize;
   if (recSize > 65000) throw EDatabaseError(u"Record size of %d exceeds limit of %d for '%s'", {recSize, 65000, fileName});
-  // 8.
+  // buffer sizes, the control block and first record offsets, the record number limit
   FCtrlBufSize = FCtrlDefs->FDefSize;
   FFieldBufSize = recSize;
   FRecElemSize = recSize;
@@ -467,7 +457,7 @@ void TzvShared::ReadSchema() {
   FFieldOffset = FCtrlOffset + FCtrlBufSize;
   const Int64 ghost = FDataHandle->GetGhostOffset();
   FRecLimit = ghost > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<Integer>((ghost - FFieldOffset) / FDiskBufSize);
-  // 9.
+  // the fields that hold record numbers, and the account file field
   for (Integer i = 0; i < FNumFields; ++i) {
     TzvFieldDef* d = FFieldDefs->GetItem(i);
     if (d->FFieldKind != zvData) continue;
@@ -491,7 +481,7 @@ void TzvShared::AddCalcFields() {
   auto has = [&](const String& Name) { return defs.IndexOf(Name) >= 0; };
   // timestamps from stored date and time fields
   std::vector<String> stems{u"Created", u"Modified"};
-  if (FRawTableName == u"SYSESS") stems.push_back(u"Session");
+  if (HasSessionStamps(FRawTableName)) stems.push_back(u"Session");
   for (const String& stem : stems)
     if (!has(stem + u"Timestamp") && defs.ExistsWithType(stem + u"Date", zvDate) &&
         defs.ExistsWithType(stem + u"Time", zvTime))
@@ -520,7 +510,7 @@ void TzvShared::AddCalcFields() {
       if (!has(s + u"Date")) TzvCalcDef::CreateDate(&defs, s);
       if (!has(s + u"Time")) TzvCalcDef::CreateTime(&defs, s);
     }
-    if (FRawTableName == u"SYSESS" && defs.ExistsWithType(u"SessionTimestamp", zvTimestamp)) {
+    if (HasSessionStamps(FRawTableName) && defs.ExistsWithType(u"SessionTimestamp", zvTimestamp)) {
       if (!has(u"SessionDate")) TzvCalcDef::CreateDate(&defs, u"Session");
       if (!has(u"SessionTime")) TzvCalcDef::CreateTime(&defs, u"Session");
     }

@@ -30,7 +30,9 @@
 #include "ZvFieldDefs.h"
 #include "ZvFileFormat.h"
 #include "ZvIndexDef.h"
+#include "ZvNodeStore.h"
 #include "ZvRecMaps.h"
+#include "ZvSessionParams.h"
 #include "uFileUtils.h"
 
 namespace ledgora {
@@ -40,27 +42,7 @@ class TzvTree;
 enum TzvRecordState { zvInUse, zvDelete, zvCorrupt };
 using TzvRecordStates = Set<TzvRecordState, 8>;
 enum TzvGetResult { zvOK, zvBOF, zvEOF, zvIgnored, zvLocked, zvLockedSelf, zvError };
-enum TzvDataEvent {
-  zvRecordUpdated, zvRecordDeleted, zvRecordAdded, zvTableUpdated, zvTableReverted, zvIndexesUpdated, zvTableResized
-};
 
-// The session settings the engine reads. A table opened without a session uses these defaults.
-struct TzvSessionParams {
-  Integer FGroupSize = 256;     // lock group size; 0 means 256 and 256
-  Integer FGroupMax = 256;      // user slots of a lock group
-  String FDatExt;               // data extension given to names without one
-  String FKeyExt = u".IDX";     // index extension for data files whose extension is not ".?DB"
-  String FVersion;              // the client's release code; empty skips the version checks
-  bool FRandomAccess = true;
-  bool FNoCalcs = false;
-  bool FCrcMemory = false;      // keep and check in-memory check words of captured records
-  bool FWriteMin = false;       // write only the changed prefix of records and nodes
-  bool FDebugMin = false;       // verify each minimal write against the file
-  bool FDebug = false;          // the session's debug mode
-  bool FNodeSafe = false;       // check nodes found in the node cache as on a file read
-  Integer FCacheSize = 16384;   // bytes of a table file cache window
-  Integer FSessionID = 0;       // the user slot for group locks
-};
 
 // What the engine reads of the database that opened a table.
 class IzvTableDatabase {
@@ -87,29 +69,8 @@ class IzvShareContext {
   virtual void IndexOwnerChanged(const TzvIndexDef* /*Def*/, IzvIndexCursor* /*NewOwner*/) {}
 };
 
-// What the engine reads of a cursor of the table.
 class TzvNewIndexs;
 
-class IzvCursor {
- public:
-  virtual ~IzvCursor() = default;
-  virtual bool CaptureActive() const = 0;   // the cursor has joined the transaction
-  virtual Integer PositionRecNo() const = 0;
-  virtual bool EditingRecord() const = 0;   // its dataset is in edit state
-  virtual Integer LockedRecNo() const = 0;  // the record it holds locked, 0 when none
-  virtual void DataEvent(TzvDataEvent /*Event*/, Integer /*RecNo*/, const Byte* /*Buffer*/) {}
-  // For the I/O event log: the cursor's dataset with its owners ("Owner.Dataset"), empty when
-  // the cursor belongs to no table dataset (or is a dataset's own memory-cache cursor).
-  virtual String OwnerName() const { return String(); }
-  // Whether the cursor's dataset keeps a memory cache of the table (and the cursor is not that
-  // cache's own), and the record event that cache receives.
-  virtual bool KeepsMemCache() const { return false; }
-  virtual void CacheEvent(IzvCursor* /*Sender*/, TzvDataEvent /*Event*/, Integer /*RecNo*/, const Byte* /*Buffer*/) {}
-  // The cursor as the owner of private index definitions (nil when it owns none), and its
-  // active index.
-  virtual IzvIndexCursor* IndexCursor() { return nullptr; }
-  virtual TzvIndexDef* ActiveIndex() const { return nullptr; }
-};
 
 // The calculated fields the data dictionary registers for a table, for a file of the given
 // release: nil when the dictionary has none, or when its entry is of a newer release than the
@@ -119,15 +80,12 @@ using TzvCalcRegistry = std::function<const std::vector<TzvCalcClassDef*>*(const
                                                                            const String& RawTableName)>;
 void SetCalcRegistry(TzvCalcRegistry Registry);
 
-// Where errors of unlocks go: they are never raised. Default: dropped.
-using TzvUnlockErrorHandler = void (*)(const Exception& E);
-extern TzvUnlockErrorHandler ZvUnlockErrorHandler;
 
 // A read that meets a slot whose check word does not match is re-read this many times (with
 // a short pause) before the slot counts as damaged: another process may be writing it.
 extern Integer ZvCrcRereadCount;
 
-class TzvShared : public IzvFieldDefsOwner {
+class TzvShared : public IzvFieldDefsOwner, public IzvNodeStore, public IzvRecordStore {
  public:
   TzvShared(const TzvSessionParams* Session, IzvTableDatabase* Database, bool CanWrite);
   ~TzvShared() override;
@@ -167,7 +125,7 @@ class TzvShared : public IzvFieldDefsOwner {
   void WriteCtrls(const Byte* Buffer);
   void LockCtrls();
   void UnlockCtrls();
-  bool InContext(Integer HeadID, bool Acquire);
+  bool InContext(Integer HeadID, bool Acquire) override;
 
   // Data cache.
   void EnableReadCache(Integer CacheRecs);
@@ -200,7 +158,7 @@ class TzvShared : public IzvFieldDefsOwner {
   TzvGetResult HoldLock(IzvCursor* Cursor, Integer RecNo, bool Retry, const String& Text);
   void ReleaseLock(const IzvCursor* Cursor, Integer RecNo);
   void ReleaseLocks(const IzvCursor* Cursor, bool Force);
-  void DropLock(const IzvCursor* Cursor, Integer RecNo);
+  void DropLock(const IzvCursor* Cursor, Integer RecNo) override;
   // A cursor's locks, and its records captured by the transaction, pass to another cursor of
   // this table.
   void TransferLocks(IzvCursor* Src, IzvCursor* Dst);
@@ -210,7 +168,7 @@ class TzvShared : public IzvFieldDefsOwner {
   // Records (ZvShared_Records.cpp).
   TzvGetResult ReadRec(TCacheMode CacheMode, bool Locked, bool Retry, TzvRecordStates Include, Integer RecNo,
                        Byte* Buffer);
-  Word CrcRec(const Byte* Buffer, Word Seed) const;
+  Word CrcRec(const Byte* Buffer, Word Seed) const override;
   Integer WriteRec(TCacheMode CacheMode, Integer RecNo, Byte* Buffer, const Byte* OldBuffer, Integer Marker);
   void ReadRaw(Integer RecNo, Byte* Buffer);
   void WriteRaw(Integer RecNo, Byte* Buffer);
@@ -238,14 +196,14 @@ class TzvShared : public IzvFieldDefsOwner {
 
   // Index file and nodes (ZvShared_Nodes.cpp).
   void OpenBTree();
-  void ReadBTree(bool Locked, bool Force);
+  void ReadBTree(bool Locked, bool Force) override;
   void WriteBTree(bool Force);
   Int64 NodeOfs(Integer NodeID) const { return static_cast<Int64>(NodeID) * FKeyNodeSize; }
   Integer NodeMax();
-  void ReadNode(TzvTree* Tree, Integer NodeID, Byte* NodePtr);
-  void WriteNode(TzvTree* Tree, Integer NodeID, Byte* NodePtr, const Byte* OldPtr);
-  Integer AddNode();
-  void DeleteNode(Integer NodeID, bool Force);
+  void ReadNode(TzvTree* Tree, Integer NodeID, Byte* NodePtr) override;
+  void WriteNode(TzvTree* Tree, Integer NodeID, Byte* NodePtr, const Byte* OldPtr) override;
+  Integer AddNode() override;
+  void DeleteNode(Integer NodeID, bool Force) override;
   void ResetBTree();
   void EmptyBTree();
   // Builds every tree from the keys of every record: Keys[i] holds index i's keys, each
@@ -274,7 +232,7 @@ class TzvShared : public IzvFieldDefsOwner {
   Integer TreeCount() const { return FIndexDefs ? std::min(FNumIndexs, FIndexDefs->GetCount()) : 0; }
 
   // I/O event log entry for this table.
-  void LogIO(TzvDiskIO DiskIO, TzvEventOp Op, Integer Param, bool Locked);
+  void LogIO(TzvDiskIO DiskIO, TzvEventOp Op, Integer Param, bool Locked) override;
   String OwnerNames() const;
 
   // ---- configuration ----
@@ -330,8 +288,27 @@ class TzvShared : public IzvFieldDefsOwner {
   Integer FTreeNodeSize = 0;  // in-memory node size of the trees, fixed by the level the schema is read at
 
   // Session values with their defaults.
-  const TzvSessionParams& Session() const;
+  const TzvSessionParams& Session() const override;
   bool GetWriteMin() const { return Session().FWriteMin; }
+
+  // The store the table's trees and record maps reach it through (the rest of IzvNodeStore
+  // and IzvRecordStore is declared with the operations above).
+  const String& NodeTableName() const override { return FTableName; }
+  const String& NodeRawTableName() const override { return FRawTableName; }
+  const String& NodeRecordName() const override { return FRecordName; }
+  bool NonIndexed() const override { return FNonIndexed; }
+  Integer KeyLevel() const override { return FKeyLevel; }
+  Integer KeyNodeSize() const override { return FKeyNodeSize; }
+  Integer KeyDataSize() const override { return FKeyDataSize; }
+  Integer LastNode() const override { return FKeyHead.LastNode; }
+  Integer AppendNodeNumber() override { return ++FKeyHead.LastNode; }
+  bool KeyFileExclusive() const override;
+  void ReadTreeHeadBytes(SmallInt TreeID, Byte* Head) override;
+  void WriteTreeHeadBytes(SmallInt TreeID, const Byte* Head) override;
+  TLockOp ContendTree(SmallInt TreeID, Integer User, TLockOp LockOp, bool Excl, bool Defer,
+                      const String& Text) override;
+  void ReleaseTree(SmallInt TreeID, Integer User, TLockOp LockOp) override;
+  Integer RecBufSize() const override { return FRecBufSize; }
 
  private:
   void ReadKeySig();

@@ -416,4 +416,25 @@ std::unique_ptr<TzvIndexDefs> TzvShared::CreateMemIndexs() {
   return set;
 }
 
+// ---- The store the trees reach the table through ------------------------------------------
+
+bool TzvShared::KeyFileExclusive() const { return FKeyHandle->GetExclusive(); }
+
+void TzvShared::ReadTreeHeadBytes(SmallInt TreeID, Byte* Head) {
+  FKeyHandle->ReadSyncFrom(TreeHeadOffset(FKeyLevel, TreeID), Head, TzvTreeHead::kSize, slTree);
+}
+
+void TzvShared::WriteTreeHeadBytes(SmallInt TreeID, const Byte* Head) {
+  FKeyHandle->WriteSyncFrom(TreeHeadOffset(FKeyLevel, TreeID), Head, TzvTreeHead::kSize, slTree);
+}
+
+TLockOp TzvShared::ContendTree(SmallInt TreeID, Integer User, TLockOp LockOp, bool Excl, bool Defer,
+                               const String& Text) {
+  return FKeyHandle->GroupContend(TreeID, User, LockOp, Excl, true, false, Defer, Text);
+}
+
+void TzvShared::ReleaseTree(SmallInt TreeID, Integer User, TLockOp LockOp) {
+  FKeyHandle->GroupRelease(TreeID, User, LockOp);
+}
+
 }  // namespace ledgora

@@ -12,25 +12,6 @@ namespace ledgora {
 
 namespace {
 
-const std::vector<TRevRel> RevRelTable = {
-    {u"ARDISS", u"ARTRAN", u"TransactionID"},    {u"ARADDR", u"ARCUST", u"CustomerCode"},
-    {u"APDISS", u"APTRAN", u"TransactionID"},    {u"APLINE", u"APSHIP", u"DocumentID"},
-    {u"APSHCOST", u"APSHIP", u"DocumentID"},     {u"CBDISS", u"CBTRAN", u"TransactionID"},
-    {u"CBAUDISS", u"CBAUTO", u"AutomaticPaymentCode"}, {u"CBSMDISS", u"CBSMITEM", u"ItemID"},
-    {u"CBSTMTLN", u"CBSTMT", u"StatementID"},    {u"INLINE", u"INHEAD", u"DocumentID"},
-    {u"INSHIPLI", u"INHEAD", u"DocumentID"},     {u"INBANKLN", u"INHEAD", u"DocumentID"},
-    {u"OELINE", u"OEHEAD", u"DocumentID"},       {u"OESHIPLI", u"OEHEAD", u"DocumentID"},
-    {u"OEBANKLN", u"OEHEAD", u"DocumentID"},     {u"ICBAR", u"ICPROD", u"ProductCode"},
-    {u"ICCOST", u"ICPROD", u"ProductCode"},      {u"ICSELL", u"ICPROD", u"ProductCode"},
-    {u"ICCNTLN", u"ICCNTHD", u"CountID"},        {u"ICLINE", u"ICTFER", u"DocumentID"},
-    {u"ICMFLINE", u"ICMFHEAD", u"BatchID"},      {u"ICADLINE", u"ICADHEAD", u"BatchID"},
-    {u"ICRTLINE", u"ICRTHEAD", u"BatchID"},      {u"ICBNCTLN", u"ICBNCTHD", u"BatchID"},
-    {u"ICBNMVLN", u"ICBNMVHD", u"BatchID"},      {u"POLINE", u"POHEAD", u"DocumentID"},
-    {u"JCLINE", u"JCHEAD", u"BatchID"},          {u"JCESTI", u"JCJOB", u"JobCode"},
-    {u"GLLINE", u"GLHEAD", u"BatchID"},          {u"SPBREAK", u"SPRULE", u"RuleID"},
-    {u"PPBREAK", u"PPRULE", u"RuleID"},
-};
-
 constexpr size_t WordChars = 30;  // word of a word cache entry
 constexpr size_t CodeChars = 28;  // record code of a word cache entry
 
@@ -102,14 +83,6 @@ AnsiString RecordCode(const TzvWordDest& Dest, const Byte* Buffer) {
 }
 
 }  // namespace
-
-const std::vector<TRevRel>& RevRels() { return RevRelTable; }
-
-const TRevRel* RevRelOf(const String& TableName) {
-  for (const TRevRel& R : RevRelTable)
-    if (SameText(TableName, R.SrcName)) return &R;
-  return nullptr;
-}
 
 void ChangeTrack(TzvTrackState& State, IzvTrackTable& Table, IzvTrackDatabase& Database, const Byte* Buffer,
                  const Byte* OldBuffer, WideChar ChangeType, Integer ChangeSize) {

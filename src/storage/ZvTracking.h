@@ -14,22 +14,15 @@
 #include "Types.h"
 #include "Variant.h"
 #include "ZvWordDests.h"
+#include "ZvTableRules.h"
 
 namespace ledgora {
 
 class TzvFieldDef;
 class TzvFieldDefs;
 
-struct TRevRel {
-  const char16_t* SrcName;   // the line table
-  const char16_t* DstName;   // the master table that keeps its record revision
-  const char16_t* DstField;  // the link field
-};
-
-// The row whose SrcName equals TableName ignoring case; nil when none.
-const TRevRel* RevRelOf(const String& TableName);
-// The whole table, for listings and tests.
-const std::vector<TRevRel>& RevRels();
+// The revision relations (TRevRel, RevRelOf, RevRels) are kept with the other business-table
+// rules, in ZvTableRules.h.
 
 // The database layer's change tracker of one module.
 class IzvChangeTracker {

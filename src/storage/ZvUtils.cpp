@@ -7,6 +7,7 @@
 #include "File.h"
 #include "Strings.h"
 #include "ZvCipher.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 
@@ -154,8 +155,7 @@ void StoreDefaultValue(Byte DataType, Word Size, const String& Text, Byte* Dest)
     }
     case 7: {
       String upper = Text;
-      for (auto& c : upper)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      for (auto& c : upper) c = UpCaseAscii(c);
       Dest[0] = upper == u"Y" ? 1 : 0;
       break;
     }
@@ -189,9 +189,20 @@ String EncodeInt64(Int64 Value) {
   return Base64Encode(std::string_view(bytes, 8));
 }
 
+std::vector<String> SplitNames(const String& Text) {
+  std::vector<String> names;
+  size_t start = 0;
+  while (start <= Text.size()) {
+    const size_t end = std::min(Text.find(u';', start), Text.size());
+    const String name = Trim(Text.substr(start, end - start));
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
 String IndexExtOf(const String& DataExt, const String& Default) {
-  auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
-  if (DataExt.size() == 4 && DataExt[0] == u'.' && upper(DataExt[2]) == u'D' && upper(DataExt[3]) == u'B')
+  if (DataExt.size() == 4 && DataExt[0] == u'.' && UpCaseAscii(DataExt[2]) == u'D' && UpCaseAscii(DataExt[3]) == u'B')
     return DataExt.substr(0, 2) + u"NX";
   return Default;
 }

@@ -1,10 +1,11 @@
 // Small helpers of the table engine: name and code tests, record-number order with temporary
 // surrogates, slot marks, key stepping and ranges, node capacity, default values by type,
-// Base64 packing of integers, index file names, a quick look at a data file's generation,
-// and the registered lookup providers.
+// field-name lists, Base64 packing of integers, index file names, a quick look at a data
+// file's generation, and the registered lookup providers.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "Types.h"
 #include "ZvFileFormat.h"
@@ -53,6 +54,9 @@ AnsiString PadRightA(const AnsiString& Text, Integer Length, char Ch = ' ');
 // Writes a default given as text into a field's StoredValueSize(DataType, Size) bytes.
 void StoreDefaultValue(Byte DataType, Word Size, const String& Text, Byte* Dest);
 inline Int64 SizeInKB(Int64 Bytes) { return (Bytes + 1023) / 1024; }
+
+// The field names of a list such as "Code;Name": split at ';', each trimmed, empty ones left out.
+std::vector<String> SplitNames(const String& Text);
 
 // Base64 packing of integers, little-endian bytes.
 String EncodeInt24(Integer Value);

@@ -9,6 +9,7 @@
 #include "Encoding.h"
 #include "Stream.h"
 #include "Strings.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -263,9 +264,8 @@ TEST(TAnsiStringList, StreamsAndFiles) {
     EXPECT_EQ(Items(Back), R.Items);
   }
 
-  char Tmpl[] = "/tmp/ansilistXXXXXX";
-  ASSERT_NE(mkdtemp(Tmpl), nullptr);
-  std::string Dir = Tmpl;
+  test::TempFolder Temp("ansilist");
+  std::string Dir = Temp.Path();
   String Empty = UTF8ToString(Dir + "/empty.txt"), Full = UTF8ToString(Dir + "/full.txt");
   std::ofstream(Dir + "/empty.txt").close();
   TAnsiStringList L;
@@ -280,7 +280,6 @@ TEST(TAnsiStringList, StreamsAndFiles) {
   Back.LoadFromFile(UTF8ToString(Dir + "/missing.txt"), true);  // asked to test: nothing happens
   EXPECT_EQ(Back.Count(), 2);
   EXPECT_THROW(Back.LoadFromFile(UTF8ToString(Dir + "/missing.txt"), false), Exception);
-  std::filesystem::remove_all(Dir);
 }
 
 TEST(TAnsiStringList, NotificationsAndUpdates) {

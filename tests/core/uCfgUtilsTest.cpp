@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "Strings.h"
 #include "uException.h"
+#include "TempFolder.h"
 
 using namespace ledgora;
 
@@ -16,11 +17,6 @@ namespace {
 
 class CfgIniTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char Template[] = "/tmp/cfgini-XXXXXX";
-    ASSERT_NE(::mkdtemp(Template), nullptr);
-    FDir = Template;
-  }
   void TearDown() override { std::filesystem::remove_all(FDir); }
 
   String WriteFile(const std::string& Bytes) {
@@ -29,7 +25,9 @@ class CfgIniTest : public ::testing::Test {
     return UTF8ToString(Path);
   }
 
-  std::string FDir;
+  test::TempFolder FTemp{"cfgini"};
+
+  std::string FDir = FTemp.Path();
 };
 
 TEST_F(CfgIniTest, CommandLineWinsOverFile) {

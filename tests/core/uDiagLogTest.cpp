@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "Strings.h"
 #include "uException.h"
 #include "uOSUtils.h"
+#include "ChildProcess.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -31,9 +34,6 @@ void CollectMessage(const String& Text) { gMessages.push_back(Text); }
 class uDiagLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ledgora-diag-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FRoot = tmpl;
     gMessages.clear();
     SetDiagAccessMessageProc(CollectMessage);
     InitOSUtils();
@@ -42,8 +42,6 @@ class uDiagLogTest : public ::testing::Test {
     SetDiagLogFolder(String());
     DoneDiagLog();
     SetDiagAccessMessageProc(nullptr);
-    std::string cmd = "chmod -R u+rwx '" + FRoot + "' && rm -rf '" + FRoot + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string LogFile() const { return FRoot + "/DIAG.LOG"; }
   std::string ReadLog() const {
@@ -54,7 +52,9 @@ class uDiagLogTest : public ::testing::Test {
   }
   bool LogExists() const { return access(LogFile().c_str(), F_OK) == 0; }
 
-  std::string FRoot;
+  test::TempFolder FTemp{"ledgora-diag"};
+
+  std::string FRoot = FTemp.Path();
 };
 
 TEST_F(uDiagLogTest, RecordLayoutIsByteExact) {
@@ -181,21 +181,15 @@ TEST_F(uDiagLogTest, EightProcessesAtOnceLoseAndInterleaveNothing) {
   // Under a loaded machine (sanitizers, parallel tests) a writer may wait longer than the
   // normal budget; this test is about whole, separate records, so no record may be dropped.
   SetDiagLogLockWait(120000);
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<test::ChildProcess>> children;
   for (int w = 0; w < kProcs; ++w) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(std::make_unique<test::ChildProcess>([&, w](test::ChildProcess&) {
       for (int r = 0; r < kRecords; ++r) DiagLog(u"Stress", UTF8ToString("W" + std::to_string(w) + " R" + std::to_string(r) + " " + pad));
-      _exit(0);
-    }
-    children.push_back(pid);
+      return 0;
+    }));
+    ASSERT_TRUE(children.back()->Started());
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (auto& child : children) EXPECT_EQ(child->WaitWithin(300000), 0);
   const auto seen = ParseRecords(ReadLog(), pad);
   EXPECT_EQ(seen.size(), size_t(kProcs * kRecords));
   for (const auto& [key, count] : seen) EXPECT_EQ(count, 1) << "W" << key.first << " R" << key.second;

@@ -19,6 +19,7 @@
 #include "File.h"
 #include "Strings.h"
 #include "uFileUtils.h"
+#include "TempFolder.h"
 
 namespace ledgora::test {
 
@@ -45,9 +46,6 @@ inline std::vector<String> DiagTitles() {
 class OSFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ledgora-osfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
     InitFileUtils();
     Saved = {OpenRetryCount, OpenRetryWait, IORetryCount, IORetryWait, LockRetryCount, LockRetryWait};
     SavedTimeout = RetryTimeout;
@@ -81,7 +79,6 @@ class OSFileTest : public ::testing::Test {
     CrcCache = false;
     LockReadProbe = false;
     OSFileDiagLog = SavedDiag;
-    std::filesystem::remove_all(Dir);
   }
 
   String P(const std::string& Name) const { return UTF8ToString(Dir + "/" + Name); }
@@ -99,7 +96,9 @@ class OSFileTest : public ::testing::Test {
   // process's would.
   TOSFile* OtherOwner(const std::string& Name) { return OpenFile(Name, ShareAll(), cfOpenAlways, {efUnsharedFile}); }
 
-  std::string Dir;
+  test::TempFolder FTemp{"ledgora-osfile"};
+
+  std::string Dir = FTemp.Path();
   std::vector<std::unique_ptr<TOSFile>> Files;
   std::vector<Integer> Saved;
   Cardinal SavedTimeout = 0;

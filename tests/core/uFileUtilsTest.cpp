@@ -1,4 +1,5 @@
 #include "uFileUtils.h"
+#include "uFileUtils_Internal.h"  // the layer's retry operations and lock machinery
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,11 +72,13 @@ TEST_F(OSFileTest, OpenRefusedByAnotherProcess) {
   });
   ASSERT_EQ(child.Expect(), 'O');
   OpenRetryCount = 3;
-  OpenRetryWait = 100;
+  // a plain open tries once: a single wait of the retry policy would take ten minutes
+  OpenRetryWait = 600000;
   TOSFile f(&AlwaysWritable);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(f.Open(name, ShareAll(), cfOpenExisting, {}));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90)) << "one try, no sleep";
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(OpenRetryWait / 2)) << "one try, no sleep";
+  OpenRetryWait = 100;
   t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(f.OpenRetry(name, ShareAll(), cfOpenExisting, {}));
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100 + 200))
@@ -333,8 +336,10 @@ TEST_F(OSFileTest, FailedBackgroundFlushIsRaisedAtTheNextForcedFlush) {
   FileFaultSet(ffSync, 1, ERROR_DISK_FULL);
   f->Flush(false);
   EXPECT_FALSE(f->IsDirty()) << "handed to the flush thread";
+  // once the flush thread has taken up the failing sync, the forced flush waits for it to end
+  // and reports its failure
   for (int i = 0; i < 400 && FileFaultPending(ffSync); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(FileFaultPending(ffSync)) << "the flush thread never flushed";
   try {
     f->Flush(true);
     ADD_FAILURE() << "the failure was lost";
@@ -480,6 +485,23 @@ TEST_F(OSFileTest, LockWaitEndsWithTheLockBudget) {
   EXPECT_EQ(LockBudget, 0u) << "the wait was charged";
   EXPECT_EQ(f->LockRetry(100, 1, true, false, u"again"), loNone);
   EXPECT_EQ(f->LockCount(), 0);
+}
+
+TEST_F(OSFileTest, EachThreadHasItsOwnLockBudget) {
+  LockBudgetActive = true;
+  LockBudget = 300;
+  std::thread other([] {
+    EXPECT_FALSE(LockBudgetActive) << "a new thread starts without a budget";
+    LockBudgetActive = true;
+    LockBudget = 50;
+    ChargeLockBudget(1000);
+    EXPECT_EQ(LockBudget, 0u);
+    EXPECT_EQ(CurrentRetryTimeout(), 0u);
+  });
+  other.join();
+  EXPECT_EQ(LockBudget, 300u) << "the other thread's charge left this one's budget alone";
+  ChargeLockBudget(100);
+  EXPECT_EQ(LockBudget, 200u);
 }
 
 TEST_F(OSFileTest, DeleteAndRenameRetry) {

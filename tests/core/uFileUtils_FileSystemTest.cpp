@@ -14,6 +14,7 @@
 #include "Strings.h"
 #include "uException.h"
 #include "uFileUtils.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -21,21 +22,18 @@ namespace {
 class uFileUtilsFileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ledgora-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FRoot = tmpl;
     SetProgramTempFolder(UTF8ToString(FRoot + "/Temp"));
   }
   void TearDown() override {
     SetProgramTempFolder(String());
-    std::string cmd = "chmod -R u+rwx '" + FRoot + "' && rm -rf '" + FRoot + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   String Path(const std::string& Rel) const { return UTF8ToString(FRoot + "/" + Rel); }
   void Touch(const std::string& Rel) const { std::ofstream(FRoot + "/" + Rel) << "x"; }
   bool Exists(const std::string& Rel) const { return access((FRoot + "/" + Rel).c_str(), F_OK) == 0; }
 
-  std::string FRoot;
+  test::TempFolder FTemp{"ledgora-fs"};
+
+  std::string FRoot = FTemp.Path();
 };
 
 TEST_F(uFileUtilsFileSystem, ExistingFilesAndSearch) {

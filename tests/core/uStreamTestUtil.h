@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -13,24 +11,18 @@
 
 #include "Stream.h"
 #include "Strings.h"
+#include "TempFolder.h"
 
 namespace ledgora::test {
 
+// A temporary folder whose names come as UTF-8 and as the system's text.
 class TempDir {
  public:
-  TempDir() {
-    char Tmpl[] = "/tmp/ledgora-ustream-XXXXXX";
-    if (mkdtemp(Tmpl)) FDir = Tmpl;
-  }
-  ~TempDir() {
-    std::error_code Ec;
-    if (!FDir.empty()) std::filesystem::remove_all(FDir, Ec);
-  }
-  std::string Utf8(const std::string& Name) const { return FDir + "/" + Name; }
+  std::string Utf8(const std::string& Name) const { return FFolder / Name; }
   String Path(const std::string& Name) const { return S(Utf8(Name)); }
 
  private:
-  std::string FDir;
+  TempFolder FFolder{"ledgora-ustream"};
 };
 
 inline void WriteFileBytes(const std::string& Path, const std::string& Bytes) {

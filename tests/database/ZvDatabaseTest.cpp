@@ -234,8 +234,11 @@ TEST_F(Logins, PasswordsAndPermissionGroups) {
       ASSERT_EQ(FAudit.size(), 1u);
       EXPECT_FALSE(FAudit[0].Success);
       EXPECT_EQ(FAudit[0].UserCode, c.User);
-      for (const String& text : {FAudit[0].Description, FAudit[0].Source, FAudit[0].DataID, message})
-        if (c.Password[0] != 0) EXPECT_EQ(text.find(c.Password), String::npos);
+      for (const String& text : {FAudit[0].Description, FAudit[0].Source, FAudit[0].DataID, message}) {
+        if (c.Password[0] != 0) {
+          EXPECT_EQ(text.find(c.Password), String::npos);
+        }
+      }
     }
   }
   String group, message;

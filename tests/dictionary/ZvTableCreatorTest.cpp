@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "File.h"
+#include "SchemaBuilder.h"
 #include "Strings.h"
 #include "uChecksum.h"
 #include "ZvCipher.h"
@@ -15,21 +16,21 @@
 #include "ZvFileFormat.h"
 #include "ZvIndexSchema.h"
 #include "ZvUtils.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
+
+using test::AddField;
+using test::FieldSpec;
 
 class TableCreator : public ::testing::Test {
  protected:
   void SetUp() override {
     InitCipherSet(TCipherKeys::Defaults());
-    char tmpl[] = "/tmp/zvcreate-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
   }
   void TearDown() override {
     DoneCipherSet();
-    std::filesystem::remove_all(FDir);
   }
   String Path(const char* Name) const { return UTF8ToString(FDir + "/" + Name); }
   static std::string Read(const String& Name) {
@@ -39,17 +40,19 @@ class TableCreator : public ::testing::Test {
 
   // A small table: code, name, amount, count; a unique index on code and one on name+count.
   void Define(TzvFieldSchemaDefs& Fields, TzvIndexSchemaDefs& Indexes) {
-    new TzvFieldSchemaDef(&Fields, u"Code", zvString, u"Code", 8, 0, {faRequired, faLink}, {}, String(), "");
-    new TzvFieldSchemaDef(&Fields, u"Name", zvString, String(), 30, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&Fields, u"Amount", zvReal, u"Amount", 0, 0, {}, {zvaEncrypted}, String(), "");
-    new TzvFieldSchemaDef(&Fields, u"Count", zvLong, String(), 0, 0, {}, {}, String(), "");
+    AddField(Fields, u"Code", zvString, FieldSpec().Size(8).Domain(u"Code").Attributes({faRequired, faLink}));
+    AddField(Fields, u"Name", zvString, FieldSpec().Size(30));
+    AddField(Fields, u"Amount", zvReal, FieldSpec().Domain(u"Amount").ExAttributes({zvaEncrypted}));
+    AddField(Fields, u"Count", zvLong);
     auto* byCode = new TzvIndexSchemaDef(&Indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {});
     auto* byName = new TzvIndexSchemaDef(&Indexes, u"NameCount", u"Name;Count", {}, {}, {});
     byCode->UpdateIndexDesc();
     byName->UpdateIndexDesc();
   }
 
-  std::string FDir;
+  test::TempFolder FTemp{"zvcreate"};
+
+  std::string FDir = FTemp.Path();
 };
 
 TEST_F(TableCreator, EveryDataLevelReadsBack) {
@@ -104,7 +107,7 @@ TEST_F(TableCreator, EveryDataLevelReadsBack) {
     EXPECT_EQ(schema.Fields[2].FieldName, AnsiString("Amount"));
     EXPECT_EQ(schema.Fields[2].DataType, zvReal);
     EXPECT_EQ(schema.Fields[2].Domain, AnsiString("Amount"));
-    if (level > 7) EXPECT_EQ(schema.Fields[2].ExAttributes, 1 << zvaEncrypted);
+    if (level > 7) { EXPECT_EQ(schema.Fields[2].ExAttributes, 1 << zvaEncrypted); }
     ASSERT_EQ(schema.Indexes.size(), 2u);
     EXPECT_EQ(schema.Indexes[1].FieldNos, (std::vector<Word>{2, 4}));
     EXPECT_TRUE(schema.Indexes[0].Options & 2);
@@ -157,14 +160,14 @@ TEST_F(TableCreator, RefusesToOverwriteAndCleansUpFailures) {
 TEST_F(TableCreator, RefusesWhatTheLevelCannotStore) {
   TzvFieldSchemaDefs fields;
   TzvIndexSchemaDefs indexes(&fields);
-  new TzvFieldSchemaDef(&fields, u"Long", zvString, String(), 300, 0, {}, {}, String(), "");
+  AddField(fields, u"Long", zvString, FieldSpec().Size(300));
   TzvCreateOptions level7;
   level7.DataLevel = 7;
   EXPECT_THROW(CreateTableFiles(Path("L7.DAT"), fields, indexes, level7), Exception);
   TzvCreateOptions badKey;
   badKey.AESKeyNo = 2;
   EXPECT_THROW(CreateTableFiles(Path("K.DAT"), fields, indexes, badKey), Exception);
-  auto* huge = new TzvFieldSchemaDef(&fields, u"Huge", zvString, String(), 2000, 0, {}, {}, String(), "");
+  auto* huge = AddField(fields, u"Huge", zvString, FieldSpec().Size(2000));
   (void)huge;
   auto* ix = new TzvIndexSchemaDef(&indexes, u"Big", u"Huge", {}, {}, {});
   ix->UpdateIndexDesc();
@@ -178,9 +181,9 @@ TEST_F(TableCreator, RefusesWhatTheLevelCannotStore) {
 TEST_F(TableCreator, Level7ControlBlock) {
   TzvFieldSchemaDefs fields, ctrls;
   TzvIndexSchemaDefs indexes(&fields);
-  new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 6, 0, {}, {}, String(), "");
-  new TzvFieldSchemaDef(&ctrls, u"NextNo", zvLong, String(), 0, 0, {}, {}, String(), "");
-  new TzvFieldSchemaDef(&ctrls, u"Title", zvString, String(), 4, 0, {}, {}, String(), "");
+  AddField(fields, u"Code", zvString, FieldSpec().Size(6));
+  AddField(ctrls, u"NextNo", zvLong);
+  AddField(ctrls, u"Title", zvString, FieldSpec().Size(4));
   TzvCreateOptions options;
   options.DataLevel = 7;
   const String name = Path("CTRL.DAT");

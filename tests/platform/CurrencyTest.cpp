@@ -125,6 +125,22 @@ TEST(Exceptions, DefaultMessages) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(r.message, r.expected);
   }
+  // an internal check fails as an assertion with the same texts, and can be told apart
+  EXPECT_THROW(InternalCheck(false), EInternalCheckFailed);
+  EXPECT_THROW(InternalCheck(false, u"x"), EAssertionFailed);
+  EXPECT_NO_THROW(InternalCheck(true));
+  try {
+    InternalCheck(false);
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), u"Assertion failure");
+  }
+  try {
+    Assert(false, u"stated");
+  } catch (const EInternalCheckFailed&) {
+    ADD_FAILURE() << "a system assertion is not an internal check";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), u"stated");
+  }
   // the families catch their members
   EXPECT_THROW(throw EZeroDivide(), EMathError);
   EXPECT_THROW(throw EIntOverflow(), EIntError);

@@ -13,21 +13,16 @@
 #include "ChildProcess.h"
 #include "OSError.h"
 #include "Strings.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ledgora-file-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
-  }
   void TearDown() override {
     FileFaultClear();
     for (THandle h : Opened) FileClose(h);
-    std::filesystem::remove_all(Dir);
   }
   String P(const std::string& Name) { return UTF8ToString(Dir + "/" + Name); }
   THandle Open(const std::string& Name, Cardinal Access = GENERIC_READ | GENERIC_WRITE,
@@ -45,7 +40,8 @@ class FileTest : public ::testing::Test {
     std::vector<char> b(Size, 'x');
     ASSERT_EQ(FileWriteAt(h, 0, b.data(), Size), Size);
   }
-  std::string Dir;
+  test::TempFolder FTemp{"ledgora-file"};
+  std::string Dir = FTemp.Path();
   std::vector<THandle> Opened;
 };
 

@@ -10,20 +10,17 @@
 #include "OSError.h"
 #include "Stream.h"
 #include "Strings.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
 
 class StreamFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char Tmpl[] = "/tmp/ledgora-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    Dir = Tmpl;
-  }
   void TearDown() override { std::filesystem::remove_all(Dir); }
   String Path(const char* Name) const { return S(Dir + "/" + Name); }
-  std::string Dir;
+  test::TempFolder FTemp{"ledgora-stream"};
+  std::string Dir = FTemp.Path();
 };
 
 TEST(MemoryStream, ReadWriteSeekAndGaps) {

@@ -289,6 +289,7 @@ TEST(StringList, SortAndMove) {
 #include <filesystem>
 
 #include "Stream.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -359,9 +360,8 @@ TEST(StringListFiles, MarksAndEmptyText) {
 }
 
 TEST(StringListFiles, SaveAndLoadFiles) {
-  char tmpl[] = "/tmp/ledgora-stringlist-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  test::TempFolder temp("ledgora-stringlist");
+  const std::string dir = temp.Path();
   const String file = S(dir + "/lines.txt");
   TStringList l;
   l.SetCommaText(u"one,two,\"three four\"");
@@ -372,7 +372,6 @@ TEST(StringListFiles, SaveAndLoadFiles) {
   EXPECT_EQ(back.GetEncoding(), &TEncoding::UTF8());
   EXPECT_THROW(back.LoadFromFile(S(dir + "/missing.txt")), EFOpenError);
   EXPECT_EQ(back.Count(), 3);  // a failed load leaves the list as it was
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

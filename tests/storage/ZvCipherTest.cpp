@@ -5,25 +5,13 @@
 #include <random>
 
 #include "Exception.h"
+#include "HexText.h"
 
 namespace ledgora {
 namespace {
 
-std::string Hex(const Byte* Data, size_t Size) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < Size; ++i) {
-    out.push_back(digits[Data[i] >> 4]);
-    out.push_back(digits[Data[i] & 15]);
-  }
-  return out;
-}
-
-std::vector<Byte> Bytes(const std::string& HexText) {
-  std::vector<Byte> out;
-  for (size_t i = 0; i < HexText.size(); i += 2) out.push_back(static_cast<Byte>(std::stoi(HexText.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using test::Hex;
+using test::Bytes;
 
 class CipherSet : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include "ZvContext.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "ZvWriteGate.h"
 #include "uDateUtils.h"
 #include "uDiagLog.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -504,13 +507,27 @@ TEST_F(ZvContextTest, WatchdogIsRefusedWhileAnyTableWriteIsInProgress) {
 TEST(ZvWriteGateTest, NoWriteStartsWhileAnAbortIsBeingDecided) {
   ASSERT_TRUE(BeginSafeAbortCheck());
   EXPECT_FALSE(BeginSafeAbortCheck()) << "one decision at a time";
-  std::atomic<bool> writing{false};
+  std::atomic<bool> arrived{false}, writing{false};
   std::thread writer([&] {
+    arrived = true;
     TzvWriteGuard g;
     writing = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_FALSE(writing.load());
+  clockid_t writerClock;
+  ASSERT_EQ(pthread_getcpuclockid(writer.native_handle(), &writerClock), 0);
+  while (!arrived) std::this_thread::yield();
+  // The writer waits at a closed gate by running on (it yields): once it has used some CPU
+  // time past the gate's door without writing, the gate held. A gate that let it through shows
+  // the write instead (the writer's clock stops when it ends).
+  auto cpuNs = [&] {
+    timespec t{};
+    return clock_gettime(writerClock, &t) == 0 ? Int64(t.tv_sec) * 1000000000 + t.tv_nsec : Int64(-1);
+  };
+  const Int64 start = cpuNs();
+  const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writing && cpuNs() >= 0 && cpuNs() - start < 5000000 && std::chrono::steady_clock::now() < watchdog)
+    std::this_thread::yield();
+  EXPECT_FALSE(writing.load()) << "a write started while an abort was being decided";
   EndSafeAbortCheck();
   writer.join();
   EXPECT_TRUE(writing.load());
@@ -916,16 +933,6 @@ TEST_F(ZvContextTest, ChangeAndWordListsAreSortedWithoutDuplicates) {
   Ctx->CommitTrans();
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/zvctxXXXXXX";
-    Path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
-  std::string Path;
-};
-
 std::string ReadAll(const std::string& Path) {
   std::ifstream f(Path, std::ios::binary);
   std::stringstream s;
@@ -934,8 +941,8 @@ std::string ReadAll(const std::string& Path) {
 }
 
 TEST_F(ZvContextTest, TraceAndLongCommitsGoToTheLog) {
-  TempFolder dir;
-  SetDiagLogFolder(UTF8ToString(dir.Path));
+  test::TempFolder dir("zvctx");
+  SetDiagLogFolder(UTF8ToString(dir.Path()));
   Db->Trace = true;
   Ctx->StartTrans();
   Ctx->CommitTrans();  // far below the default threshold of a minute: not logged
@@ -950,7 +957,7 @@ TEST_F(ZvContextTest, TraceAndLongCommitsGoToTheLog) {
   Ctx->CommitTrans();
   SetDiagLogFolder(String());
   DoneDiagLog();
-  std::string log = ReadAll(dir.Path + "/DIAG.LOG");
+  std::string log = ReadAll(dir / "DIAG.LOG");
   EXPECT_NE(log.find("Tran Trace"), std::string::npos);
   EXPECT_NE(log.find("Transaction rollback depth 2"), std::string::npos);
   EXPECT_NE(log.find("Transaction rollback depth 1"), std::string::npos);

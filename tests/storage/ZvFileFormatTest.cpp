@@ -1,4 +1,5 @@
 #include "ZvFileFormat.h"
+#include "HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,7 @@
 namespace ledgora {
 namespace {
 
-std::string Hex(const Byte* Data, size_t Size) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < Size; ++i) {
-    out.push_back(digits[Data[i] >> 4]);
-    out.push_back(digits[Data[i] & 15]);
-  }
-  return out;
-}
+using test::Hex;
 
 const Byte* B(const std::string& S) { return reinterpret_cast<const Byte*>(S.data()); }
 

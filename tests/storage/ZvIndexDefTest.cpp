@@ -9,19 +9,12 @@
 #include "ZvField.h"
 #include "ZvIndexKeys.h"
 #include "ZvFileFormat.h"
+#include "HexText.h"
 
 namespace ledgora {
 namespace {
 
-std::string Hex(const Byte* Data, size_t Size) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < Size; ++i) {
-    out.push_back(digits[Data[i] >> 4]);
-    out.push_back(digits[Data[i] & 15]);
-  }
-  return out;
-}
+using test::Hex;
 
 // A table of a few fields with record buffers and one accessor.
 class TTable {

@@ -137,13 +137,13 @@ TEST(ZvMemIndex, RandomOperationsAgreeWithAMultimap) {
         TKeyString k = p.first;
         Integer r = p.second;
         ASSERT_EQ(ix->NextKeyRange(k, r, {}), above != all.end());
-        if (above != all.end()) EXPECT_EQ(TPair(k, r), *above);
+        if (above != all.end()) { EXPECT_EQ(TPair(k, r), *above); }
         k = p.first, r = p.second;
         ASSERT_EQ(ix->PriorKeyRange(k, r, {}), atOrAbove != all.begin());
-        if (atOrAbove != all.begin()) EXPECT_EQ(TPair(k, r), *(atOrAbove - 1));
+        if (atOrAbove != all.begin()) { EXPECT_EQ(TPair(k, r), *(atOrAbove - 1)); }
         k = p.first, r = p.second;
         ASSERT_EQ(ix->FindNextRange(k, r, false, {}), atOrAbove != all.end());
-        if (atOrAbove != all.end()) EXPECT_EQ(TPair(k, r), *atOrAbove);
+        if (atOrAbove != all.end()) { EXPECT_EQ(TPair(k, r), *atOrAbove); }
         break;
       }
     }

@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "File.h"
 #include "Strings.h"
+#include "TempFolder.h"
 
 namespace ledgora {
 namespace {
@@ -126,9 +127,8 @@ TEST(ZvUtils, IndexFileNames) {
 }
 
 TEST(ZvUtils, DataFileGeneration) {
-  char dirTemplate[] = "/tmp/zvutils-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const String dir = UTF8ToString(dirTemplate);
+  test::TempFolder temp("zvutils");
+  const String dir = UTF8ToString(temp.Path());
   const String name = dir + u"/T.DAT";
   EXPECT_EQ(DataFileGeneration(name), 0);  // missing
   TzvFileHead8 head;
@@ -150,7 +150,6 @@ TEST(ZvUtils, DataFileGeneration) {
   FileClose(h);
   EXPECT_EQ(DataFileGeneration(name), 0);
   FileDelete(name);
-  rmdir(dirTemplate);
 }
 
 }  // namespace

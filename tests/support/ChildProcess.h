@@ -3,8 +3,9 @@
 // The child runs Body and then ends with _exit (no atexit handlers, no test framework
 // output). Parent and child talk over two pipes, one byte per message: the child reports
 // with Signal and waits for the parent with WaitFor; the parent waits with Expect (bounded by
-// a time-out so a broken child never hangs the test) and answers with Send. The destructor
-// kills a child that is still running, by its process id, and reaps it.
+// a time-out so a broken child never hangs the test) and answers with Send. WaitWithin is the
+// watchdog: a child that has not ended by its deadline is killed by its process id. The
+// destructor kills a child that is still running, by its process id, and reaps it.
 //
 // Keep child bodies small: only the calling thread exists in the child, so it must not wait
 // for work of the parent's background threads.
@@ -12,9 +13,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace ledgora::test {
@@ -78,6 +81,24 @@ class ChildProcess {
     }
     FPid = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Waits up to TimeoutMs for the child to end and returns its exit code; one still running
+  // then is killed by its process id and reaped, and counts as killed (-1).
+  int WaitWithin(int TimeoutMs) {
+    if (FPid <= 0) return -1;
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, FPid, 0));
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      int ready;
+      while ((ready = poll(&p, 1, TimeoutMs)) < 0 && errno == EINTR) {
+      }
+      close(fd);
+      if (ready != 1) {
+        Kill();
+        return -1;
+      }
+    }
+    return Wait();
   }
   // Kills the child (by its process id) and reaps it.
   void Kill() {

@@ -24,6 +24,7 @@
 #include "ZvNewIndexs.h"
 #include "ZvStandIns.h"
 #include "ZvWriteGate.h"
+#include "TableCheck.h"
 
 namespace ledgora::test {
 namespace {
@@ -110,16 +111,15 @@ class RebuildTest : public EngineFixture {
   void MakeAndOpen(const TableShape& Shape = TableShape()) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"ID", zvAutoInc, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 6, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"RecordRevision", zvLong, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Pad", zvString, String(), static_cast<SmallInt>(Shape.PadSize), 0, {}, {},
-                          String(), "");
+    AddField(fields, u"ID", zvAutoInc);
+    AddField(fields, u"Code", zvString, FieldSpec().Size(6));
+    AddField(fields, u"RecordRevision", zvLong);
+    AddField(fields, u"Pad", zvString, FieldSpec().Size(static_cast<SmallInt>(Shape.PadSize)));
     if (Shape.Indexed) {
-      (new TzvIndexSchemaDef(&indexes, u"ID", u"ID", {ixPrimary}, {}, {}))->UpdateIndexDesc();
+      AddIndex(indexes, u"ID", u"ID", {ixPrimary});
       TzvIndexOptions zv;
       if (Shape.Clustered) zv.Include(zixClustered);
-      (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixUnique}, {}, zv))->UpdateIndexDesc();
+      AddIndex(indexes, u"Code", u"Code", {ixUnique}, zv);
     }
     TzvCreateOptions o;
     o.DataLevel = 13;
@@ -239,7 +239,6 @@ class RebuildTest : public EngineFixture {
     EXPECT_EQ(S().FDataHandle->Length(), S().RecordOfs(h.LastRec + 1)) << "file length";
     Integer live = 0, bad = 0, first = 0;
     std::set<Integer> free;
-    std::vector<std::vector<std::pair<TKeyString, Integer>>> expected(S().TreeCount());
     for (Integer i = 1; i <= h.LastRec; ++i) {
       std::vector<Byte> b(S().FRecBufSize, 0);
       ASSERT_EQ(S().ReadRec({}, false, false, {zvInUse, zvDelete, zvCorrupt}, i, b.data()), zvOK);
@@ -247,12 +246,6 @@ class RebuildTest : public EngineFixture {
       if (m == 0xFFFFFFFFu) {
         ++live;
         if (first == 0) first = i;
-        for (Integer k = 0; k < S().TreeCount(); ++k) {
-          TzvIndexDef* d = S().FIndexDefs->GetItem(k);
-          std::vector<Byte> key(d->FIndexDesc.FKeySize + 1);
-          d->MakeKey(b.data(), key.data(), nullptr);
-          expected[k].push_back({TKeyString(reinterpret_cast<const char*>(key.data()), d->FIndexDesc.FKeySize), i});
-        }
       } else if (m > 0xFFFD0000u) {
         ++bad;
       } else {
@@ -272,15 +265,7 @@ class RebuildTest : public EngineFixture {
       f = static_cast<Integer>(MarkAt(f));
     }
     EXPECT_EQ(chain, free) << "free slots outside the free list";
-    for (Integer k = 0; k < S().TreeCount(); ++k) {
-      SCOPED_TRACE("index " + StringToUTF8(S().FIndexDefs->GetItem(k)->FName));
-      TzvTree* t = S().GetTree(k);
-      EXPECT_EQ(StringToUTF8(t->CheckConsistency(false)), "");
-      auto got = t->Entries();
-      std::sort(got.begin(), got.end());
-      std::sort(expected[k].begin(), expected[k].end());
-      EXPECT_EQ(got, expected[k]);
-    }
+    test::CheckTableKeys(S());
   }
 
   Integer FSavedReread = 0;
@@ -548,9 +533,9 @@ TEST_F(RebuildTest, AReorderThatCannotPlaceEveryRecordFailsBeforeMovingAny) {
   // the clustering index excludes null keys: a record with an empty code has no key in it
   TzvFieldSchemaDefs fields;
   TzvIndexSchemaDefs indexes(&fields);
-  new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 6, 0, {}, {}, String(), "");
-  (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {}, {}, {zixExcludeNull}))->UpdateIndexDesc();
-  (new TzvIndexSchemaDef(&indexes, u"Other", u"Code", {}, {}, {}))->UpdateIndexDesc();
+  AddField(fields, u"Code", zvString, FieldSpec().Size(6));
+  AddIndex(indexes, u"Code", u"Code", {}, {zixExcludeNull});
+  AddIndex(indexes, u"Other", u"Code");
   TzvCreateOptions o;
   o.DataLevel = 13;
   CreateTableFiles(Path("partial.dat"), fields, indexes, o);

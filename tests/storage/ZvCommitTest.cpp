@@ -24,10 +24,14 @@
 #include "ZvEngineFixture.h"
 #include "ZvIndexKeys.h"
 #include "ZvStandIns.h"
+#include "TableCheck.h"
 
 namespace ledgora {
 namespace {
 
+using test::AddField;
+using test::FieldSpec;
+using test::AddIndex;
 using test::EngineFixture;
 using test::ErrorOf;
 
@@ -178,30 +182,21 @@ class CommitTest : public EngineFixture {
     return Record(S, UTF8ToString(Code), UTF8ToString(Name), 1.5, Count);
   }
 
-  // The table as a fresh open sees it: the records by code, checked against the code index
-  // (every record has exactly its key, every tree consistent).
+  // The table as a fresh open sees it: the records by code, checked against the indexes
+  // (every index holds exactly the keys of the records, every tree consistent).
   Rows Read(const std::string& Name) {
     auto s = Open(FPaths[Name]);
     Rows rows;
-    std::vector<Byte> buf(static_cast<size_t>(s->FRecBufSize));
     TzvField f;
-    for (Integer r = 1; r <= s->FDataHead.LastRec; ++r) {
-      if (s->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+    SCOPED_TRACE(Name);
+    test::CheckTableKeys(*s, [&](Integer r, std::vector<Byte>& buf) {
       f.Using(buf.data());
       const std::string code = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Code")).GetAsString());
       const std::string name = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Name")).GetAsString());
       const Integer count = f.Using(s->FFieldDefs->FieldByName(u"Count")).GetAsInteger();
       EXPECT_EQ(rows.count(code), 0u) << code;
       rows[code] = {r, name, count};
-    }
-    EXPECT_EQ(s->FDataHead.NumRecs, static_cast<Integer>(rows.size())) << Name;
-    for (Integer i = 0; i < s->TreeCount(); ++i) {
-      EXPECT_EQ(StringToUTF8(s->GetTree(i)->CheckConsistency(false)), "") << Name << " tree " << i;
-      EXPECT_EQ(s->GetTree(i)->Entries().size(), rows.size()) << Name << " tree " << i;
-    }
-    std::set<Integer> keyed;
-    for (auto& [key, rec] : s->GetTree(0)->Entries()) keyed.insert(rec);
-    for (auto& [code, row] : rows) EXPECT_EQ(keyed.count(row.RecNo), 1u) << Name << " " << code;
+    });
     return rows;
   }
 
@@ -310,10 +305,10 @@ TEST_F(CommitTest, TemporarySurrogatesAreReplacedInEveryTableAndKey) {
   auto makeTable = [&](const std::string& Name, TzvFieldType IdType) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, u"Code", 8, 0, {faRequired}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"HeadID", IdType, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
-    (new TzvIndexSchemaDef(&indexes, u"HeadID", u"HeadID", {}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8).Domain(u"Code").Attributes({faRequired}));
+    AddField(fields, u"HeadID", IdType);
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
+    AddIndex(indexes, u"HeadID", u"HeadID");
     TzvCreateOptions o;
     o.DataLevel = 13;
     FPaths[Name] = Path(Name);
@@ -408,9 +403,9 @@ TEST_F(CommitTest, CursorsAndDatasetBuffersGetTheCommittedRecordNumbers) {
 TEST_F(CommitTest, ChangesMadeThroughCursorsCommit) {
   TzvFieldSchemaDefs fields;
   TzvIndexSchemaDefs indexes(&fields);
-  new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
-  new TzvFieldSchemaDef(&fields, u"Seq", zvAutoInc, String(), 0, 0, {}, {}, String(), "");
-  (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+  AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+  AddField(fields, u"Seq", zvAutoInc);
+  AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
   TzvCreateOptions o;
   o.DataLevel = 13;
   FPaths["SEQ.DAT"] = Path("SEQ.DAT");
@@ -554,9 +549,9 @@ TEST_F(CommitTest, LinesChangeOnlyTogetherWithTheirHeadRecord) {
   auto makeTable = [&](const std::string& Name) -> TzvShared& {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"CustomerCode", zvString, String(), 8, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+    AddField(fields, u"CustomerCode", zvString, FieldSpec().Size(8));
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
     TzvCreateOptions o;
     o.DataLevel = 13;
     FPaths[Name] = Path(Name);

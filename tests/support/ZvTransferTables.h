@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "SchemaBuilder.h"
 #include "Strings.h"
 #include "ZvBTree.h"
 #include "ZvCursor.h"
@@ -37,11 +38,11 @@ inline void MakeTransferTable(const String& Path, Integer Level, Integer Rows, I
   {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, u"Code", 8, 0, {faRequired}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Name", zvString, String(), 20, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Balance", zvLong, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Count", zvLong, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8).Domain(u"Code").Attributes({faRequired}));
+    AddField(fields, u"Name", zvString, FieldSpec().Size(20));
+    AddField(fields, u"Balance", zvLong);
+    AddField(fields, u"Count", zvLong);
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
     TzvCreateOptions o;
     o.DataLevel = Level;
     CreateTableFiles(Path, fields, indexes, o);

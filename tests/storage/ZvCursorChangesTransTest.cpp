@@ -70,13 +70,13 @@ class CursorTransTest : public EngineFixture {
   String MakeChangeTable(const std::string& Name) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, String(), 8, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Name", zvString, String(), 20, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Seq", zvAutoInc, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"RecordRevision", zvLong, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"EditRevision", zvLong, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Name", u"Name", {}, {}, {}))->UpdateIndexDesc();
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+    AddField(fields, u"Name", zvString, FieldSpec().Size(20));
+    AddField(fields, u"Seq", zvAutoInc);
+    AddField(fields, u"RecordRevision", zvLong);
+    AddField(fields, u"EditRevision", zvLong);
+    AddIndex(indexes, u"Name", u"Name");
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
     TzvCreateOptions o;
     o.DataLevel = 13;
     const String path = Path(Name);

@@ -18,6 +18,7 @@
 #include "ZvEngineFixture.h"
 #include "ZvWriteGate.h"
 #include "uDiagLog.h"
+#include "TableCheck.h"
 
 namespace ledgora {
 namespace {
@@ -26,6 +27,7 @@ using test::ChildProcess;
 using test::EngineFixture;
 using test::ErrorOf;
 using test::SharedPtr;
+using test::TempFolder;
 
 class JournalTest : public EngineFixture {
  protected:
@@ -69,28 +71,11 @@ class JournalTest : public EngineFixture {
     SharedPtr s = Open(Path);
     s->ReadHead(false, true);
     std::multiset<Integer> counts;
-    std::vector<std::multiset<std::pair<std::string, Integer>>> expected(size_t(s->TreeCount()));
-    std::vector<Byte> buf(size_t(s->FRecBufSize));
     TzvField f;
-    f.Using(buf.data());
-    for (Integer r = 1; r <= s->FDataHead.LastRec; ++r) {
-      if (s->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+    test::CheckTableKeys(*s, [&](Integer, std::vector<Byte>& buf) {
+      f.Using(buf.data());
       counts.insert(f.Using(s->FFieldDefs->FieldByName(u"Count")).GetAsInteger());
-      for (Integer i = 0; i < s->TreeCount(); ++i) {
-        TzvIndexDef* d = s->FIndexDefs->GetItem(i);
-        std::vector<Byte> key(size_t(d->FIndexDesc.FKeySize + 1));
-        d->MakeKey(buf.data(), key.data(), nullptr);
-        const size_t n = size_t(s->GetTree(i)->KeySize());
-        expected[size_t(i)].insert({std::string(reinterpret_cast<char*>(key.data()), n), r});
-      }
-    }
-    EXPECT_EQ(s->FDataHead.NumRecs, Integer(counts.size()));
-    for (Integer i = 0; i < s->TreeCount(); ++i) {
-      EXPECT_EQ(StringToUTF8(s->GetTree(i)->CheckConsistency(false)), "") << "tree " << i;
-      std::multiset<std::pair<std::string, Integer>> got;
-      for (auto& [key, rec] : s->GetTree(i)->Entries()) got.insert({key.substr(0, size_t(s->GetTree(i)->KeySize())), rec});
-      EXPECT_EQ(got, expected[size_t(i)]) << "tree " << i;
-    }
+    });
     return counts;
   }
 
@@ -641,9 +626,8 @@ TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
   EXPECT_EQ(ReadFile("HM.BIN"), "restored");
 
   // outside the folder, and through a link inside it
-  char tmpl[] = "/tmp/zvjournal-out-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string outside = std::string(tmpl) + "/victim.bin";
+  TempFolder elsewhere("zvjournal-out");
+  const std::string outside = elsewhere / "victim.bin";
   {
     std::ofstream(outside, std::ios::binary) << "untouched";
   }
@@ -657,7 +641,6 @@ TEST_F(JournalTest, HandMadeJournalsAreRestoredOnlyInsideTheirFolder) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
     EXPECT_NE(Log().find("Journal Refused"), std::string::npos);
   }
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "SchemaBuilder.h"
 #include "Strings.h"
 #include "ZvBTree.h"
 #include "ZvCipher.h"
@@ -19,6 +20,7 @@
 #include "ZvIndexSchema.h"
 #include "ZvShared.h"
 #include "ZvTableCreator.h"
+#include "TempFolder.h"
 
 namespace ledgora::test {
 
@@ -53,13 +55,9 @@ class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     InitCipherSet(TCipherKeys::Defaults());
-    char tmpl[] = "/tmp/zvengine-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    FDir = tmpl;
   }
   void TearDown() override {
     DoneCipherSet();
-    std::filesystem::remove_all(FDir);
   }
 
   String Path(const std::string& Name) const { return UTF8ToString(FDir + "/" + Name); }
@@ -70,12 +68,12 @@ class EngineFixture : public ::testing::Test {
   String MakeTable(const std::string& Name, Integer Level) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"Code", zvString, u"Code", 8, 0, {faRequired}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Name", zvString, String(), 30, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Amount", zvReal, u"Amount", 0, 0, {}, {zvaEncrypted}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Count", zvLong, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"Code", u"Code", {ixPrimary, ixUnique}, {}, {}))->UpdateIndexDesc();
-    (new TzvIndexSchemaDef(&indexes, u"NameCount", u"Name;Count", {}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8).Domain(u"Code").Attributes({faRequired}));
+    AddField(fields, u"Name", zvString, FieldSpec().Size(30));
+    AddField(fields, u"Amount", zvReal, FieldSpec().Domain(u"Amount").ExAttributes({zvaEncrypted}));
+    AddField(fields, u"Count", zvLong);
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
+    AddIndex(indexes, u"NameCount", u"Name;Count");
     TzvCreateOptions o;
     o.DataLevel = Level;
     const String path = Path(Name);
@@ -87,10 +85,10 @@ class EngineFixture : public ::testing::Test {
   String MakeKeyTable(const std::string& Name, Integer Level, Integer KeySize, bool Unique) {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"K", zvString, String(), static_cast<SmallInt>(KeySize), 0, {}, {}, String(), "");
+    AddField(fields, u"K", zvString, FieldSpec().Size(static_cast<SmallInt>(KeySize)));
     TIndexOptions opts;
     if (Unique) opts.Include(ixUnique);
-    (new TzvIndexSchemaDef(&indexes, u"K", u"K", opts, {}, {}))->UpdateIndexDesc();
+    AddIndex(indexes, u"K", u"K", opts);
     TzvCreateOptions o;
     o.DataLevel = Level;
     const String path = Path(Name);
@@ -171,7 +169,9 @@ class EngineFixture : public ::testing::Test {
     S.UnlockHead(false);
   }
 
-  std::string FDir;
+  test::TempFolder FTemp{"zvengine"};
+
+  std::string FDir = FTemp.Path();
 };
 
 // Runs F and returns the message of the exception it raises (empty when none).

@@ -12,6 +12,8 @@
 namespace ledgora {
 namespace {
 
+using test::AddField;
+using test::AddIndex;
 using test::EngineFixture;
 using test::ErrorOf;
 
@@ -400,9 +402,9 @@ class SharedCalcs : public test::EngineFixture {};
 TEST_F(SharedCalcs, StampFieldsAreCompletedByCalculations) {
   TzvFieldSchemaDefs fields;
   TzvIndexSchemaDefs indexes(&fields);
-  new TzvFieldSchemaDef(&fields, u"SessionDate", zvDate, String(), 0, 0, {}, {}, String(), "");
-  new TzvFieldSchemaDef(&fields, u"SessionTime", zvTime, String(), 0, 0, {}, {}, String(), "");
-  new TzvFieldSchemaDef(&fields, u"CreatedTimestamp", zvTimestamp, String(), 0, 0, {}, {}, String(), "");
+  AddField(fields, u"SessionDate", zvDate);
+  AddField(fields, u"SessionTime", zvTime);
+  AddField(fields, u"CreatedTimestamp", zvTimestamp);
   TzvCreateOptions o;
   o.DataLevel = 13;
   CreateTableFiles(Path("SYSESS.DAT"), fields, indexes, o);

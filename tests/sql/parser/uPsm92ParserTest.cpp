@@ -881,7 +881,7 @@ TEST(Psm92Parser, TextLeftUnreadIsAnError) {
     SCOPED_TRACE(c.Input);
     TParsed r = ParseText(UTF8ToString(c.Input), c.Entry);
     EXPECT_EQ(r.Errors, c.Errors);
-    if (c.Tree) EXPECT_EQ(r.Tree, c.Tree);
+    if (c.Tree) { EXPECT_EQ(r.Tree, c.Tree); }
   }
 }
 

@@ -24,12 +24,12 @@ class CursorRangesTest : public EngineFixture {
     EngineFixture::SetUp();
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
-    new TzvFieldSchemaDef(&fields, u"K", zvString, String(), 4, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Flag", zvBool, String(), 0, 0, {}, {}, String(), "");
-    new TzvFieldSchemaDef(&fields, u"Next", zvLong, String(), 0, 0, {}, {}, String(), "");
-    (new TzvIndexSchemaDef(&indexes, u"K", u"K", {}, {}, {}))->UpdateIndexDesc();
-    (new TzvIndexSchemaDef(&indexes, u"KDesc", u"K", {ixDescending}, {}, {}))->UpdateIndexDesc();
-    (new TzvIndexSchemaDef(&indexes, u"FlagK", u"Flag;K", {}, {}, {}))->UpdateIndexDesc();
+    AddField(fields, u"K", zvString, FieldSpec().Size(4));
+    AddField(fields, u"Flag", zvBool);
+    AddField(fields, u"Next", zvLong);
+    AddIndex(indexes, u"K", u"K");
+    AddIndex(indexes, u"KDesc", u"K", {ixDescending});
+    AddIndex(indexes, u"FlagK", u"Flag;K");
     TzvCreateOptions o;
     o.DataLevel = 13;
     const String path = Path("ranges.dat");

@@ -489,7 +489,7 @@ TEST_F(JoinTest, KeySearchMergesTheTransactionsAddedAndDeletedKeys) {
     Integer rec = kzvAnyRecNo;
     const bool found = t2.Next ? c.FindNextKey(kk, rec, t2.Exact, true) : c.FindPriorKey(kk, rec, t2.Exact, true);
     EXPECT_EQ(found, t2.Found);
-    if (found) EXPECT_EQ(rec, t2.RecNo);
+    if (found) { EXPECT_EQ(rec, t2.RecNo); }
   }
   // MoveToKey with a shorter match length finds the added record by its prefix
   ASSERT_TRUE(c.MoveToKey(key("B"), 1, fnExact, true));
@@ -812,7 +812,7 @@ TEST_F(JoinTest, AFilteredScanRunsAtALowerPriority) {
   EXPECT_EQ(ErrorOf([&] { c.TraverseGetRecord(gmNext, {zvFilter}, buf.data()); }), "filter failed");
   EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before);  // given back, also after the exception
   ASSERT_EQ(during.size(), 2u);
-  if (geteuid() == 0 && before < 19) EXPECT_EQ(during[0], before + 1);
+  if (geteuid() == 0 && before < 19) { EXPECT_EQ(during[0], before + 1); }
   // without a filter the thread keeps its priority
   a.FFilter = nullptr;
   a.FHasCalcFields = true;

@@ -23,6 +23,7 @@
 #include "ZvJournal.h"
 #include "ZvStandIns.h"
 #include "uDiagLog.h"
+#include "TableCheck.h"
 
 namespace ledgora {
 namespace {
@@ -60,31 +61,14 @@ class JournalCrash : public EngineFixture {
     SharedPtr s = Open(Path);
     s->ReadHead(false, true);
     TableState out;
-    std::vector<std::multiset<std::pair<std::string, Integer>>> expected(size_t(s->TreeCount()));
-    std::vector<Byte> buf(size_t(s->FRecBufSize));
     TzvField f;
-    f.Using(buf.data());
-    for (Integer r = 1; r <= s->FDataHead.LastRec; ++r) {
-      if (s->ReadRec({}, false, false, {zvInUse}, r, buf.data()) != zvOK) continue;
+    test::CheckTableKeys(*s, [&](Integer r, std::vector<Byte>& buf) {
+      f.Using(buf.data());
       const std::string code = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Code")).GetAsString());
       EXPECT_EQ(out.Rows.count(code), 0u) << code;
       out.Rows[code] = {r, f.Using(s->FFieldDefs->FieldByName(u"Count")).GetAsInteger()};
       if (code == "SUM") out.SumName = StringToUTF8(f.Using(s->FFieldDefs->FieldByName(u"Name")).GetAsString());
-      for (Integer i = 0; i < s->TreeCount(); ++i) {
-        TzvIndexDef* d = s->FIndexDefs->GetItem(i);
-        std::vector<Byte> key(size_t(d->FIndexDesc.FKeySize + 1));
-        d->MakeKey(buf.data(), key.data(), nullptr);
-        expected[size_t(i)].insert({std::string(reinterpret_cast<char*>(key.data()), size_t(s->GetTree(i)->KeySize())), r});
-      }
-    }
-    EXPECT_EQ(s->FDataHead.NumRecs, Integer(out.Rows.size()));
-    for (Integer i = 0; i < s->TreeCount(); ++i) {
-      EXPECT_EQ(StringToUTF8(s->GetTree(i)->CheckConsistency(false)), "") << "tree " << i;
-      std::multiset<std::pair<std::string, Integer>> got;
-      for (auto& [key, rec] : s->GetTree(i)->Entries())
-        got.insert({key.substr(0, size_t(s->GetTree(i)->KeySize())), rec});
-      EXPECT_EQ(got, expected[size_t(i)]) << "tree " << i;
-    }
+    });
     return out;
   }
 
@@ -210,7 +194,7 @@ class JournalCrash : public EngineFixture {
     EXPECT_EQ(sa, sum) << "commit " << k;
     EXPECT_EQ(sb, -sum) << "commit " << k;
     EXPECT_EQ(ca, cb) << "commit " << k;
-    if (k > 0) EXPECT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k;
+    if (k > 0) { EXPECT_EQ(ca.count("T" + std::to_string(k)), 1u) << "commit " << k; }
     EXPECT_EQ(ca.count("T" + std::to_string(k + 1)), 0u) << "commit " << k;
     return k;
   }
