@@ -99,10 +99,16 @@ class TBinaryExpression : public TOperator {
   Variant Apply(Variant& L, Variant& R);
   Variant Compare(Variant& L, Variant& R);
   bool IntegerFastPath(Variant& Result);
+  bool PeekInteger(Integer& Out);
+  static bool OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out);
   TExpressionPtr FArg1;
   TExpressionPtr FArg2;
   TBinaryOperator FOperator;
-  bool FPeekOperands = false;  // both operands are constants or variables
+  // both operands are constants, variables or such binary expressions: side-effect free,
+  // so the fast path may read them and still leave the whole work to the general path
+  bool FPeekOperands = false;
+  TBinaryExpression* FNested1 = nullptr;  // FArg1 when it is such a binary expression
+  TBinaryExpression* FNested2 = nullptr;  // FArg2 likewise
 };
 
 // A call node with its argument list.
