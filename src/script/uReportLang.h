@@ -440,7 +440,19 @@ class TReportLanguage {
   const std::vector<String>& FunctionStack() const { return FFunctionStack; }
   const TStringList& PrintOutput() const { return FPrintOutput; }
   TStringList& PrintOutputList() { return FPrintOutput; }
-  const TSourcePos& LastExecutedSource() const { return FLastExecutedSource; }
+  const TSourcePos& LastExecutedSource() const {
+    SettleLastExecuted();
+    return FLastExecutedSource;
+  }
+  // The statement lists record the last executed position as a pointer into the running
+  // tree and copy it into FLastExecutedSource when the outermost list ends or it is read.
+  void SettleLastExecuted() const {
+    if (FLastExecutedPos) {
+      FLastExecutedSource = *FLastExecutedPos;
+      FLastExecutedPos = nullptr;
+    }
+  }
+  const TSourcePos& LastExecutedPos() const { return FLastExecutedPos ? *FLastExecutedPos : FLastExecutedSource; }
 
   // Fields the statements and the host read and write (the engine's run state).
   bool FForceInteractiveSetting = false;
@@ -472,7 +484,9 @@ class TReportLanguage {
   bool FPrintOutputToExcel = false;
   uint32_t FLastBreath = 0;
   TReportLexer* FLexer = nullptr;
-  TSourcePos FLastExecutedSource;
+  mutable TSourcePos FLastExecutedSource;
+  mutable const TSourcePos* FLastExecutedPos = nullptr;  // newer than FLastExecutedSource while set
+  Cardinal FListNesting = 0;  // statement lists running; the position is settled at 0
 
   // Guards against running out of stack: nesting of parse rules, and Sub activations
   // through all call sites.
