@@ -212,8 +212,13 @@ inline Variant::Variant(const Variant& Other) {
   else CopyFrom(Other);
 }
 
-inline Variant::Variant(Variant&& Other) noexcept
-    : FData(Other.FData), FStr(std::move(Other.FStr)), FAnsi(std::move(Other.FAnsi)), FRef(std::move(Other.FRef)) {
+inline Variant::Variant(Variant&& Other) noexcept : FData(Other.FData) {
+  // moving a short text still copies its characters: plain values skip the members
+  if (!Other.IsPlain()) {
+    FStr = std::move(Other.FStr);
+    FAnsi = std::move(Other.FAnsi);
+    FRef = std::move(Other.FRef);
+  }
   // the record moved with its type; Other no longer owns anything
   Other.FData = TVarData();
 }
@@ -222,9 +227,11 @@ inline Variant& Variant::operator=(Variant&& Other) noexcept {
   if (this != &Other) {
     if (!IsPlain()) Release();
     FData = Other.FData;
-    FStr = std::move(Other.FStr);
-    FAnsi = std::move(Other.FAnsi);
-    FRef = std::move(Other.FRef);
+    if (!Other.IsPlain()) {
+      FStr = std::move(Other.FStr);
+      FAnsi = std::move(Other.FAnsi);
+      FRef = std::move(Other.FRef);
+    }
     Other.FData = TVarData();
   }
   return *this;
