@@ -94,6 +94,8 @@ class TBinaryExpression : public TOperator {
   TBinaryOperator Operator() const { return FOperator; }
   TExpression* Arg1() const { return FArg1.get(); }
   TExpression* Arg2() const { return FArg2.get(); }
+  // constants, variables, and binary expressions over them: no side effects
+  static bool IsSideEffectFree(TExpression* N);
 
  private:
   Variant Apply(Variant& L, Variant& R);
@@ -192,8 +194,12 @@ class TArrayExpression : public TOperator {
   String ClassName() const override { return u"TArrayExpression"; }
 
  private:
+  Variant ReadElement(const Variant& A);
   TExpressionPtr FArray;
   TExpressionPtr FIndex;
+  // the array is a variable and the index has no side effects: reads may look at the
+  // variable in place, as nothing can change it while the index is evaluated
+  bool FReadInPlace = false;
 };
 
 class TSubExpression : public TBaseFunctionExpression {

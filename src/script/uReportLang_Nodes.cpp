@@ -79,6 +79,7 @@ TArrayExpression::TArrayExpression(TReportLanguage* Engine, TExpressionPtr AnArr
                                    const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArray(std::move(AnArray)), FIndex(std::move(Index)) {
   SetDepth(std::max(FArray->Depth(), FIndex->Depth()) + 1);
+  FReadInPlace = dynamic_cast<TVariableExpression*>(FArray.get()) && TBinaryExpression::IsSideEffectFree(FIndex.get());
 }
 
 void TArrayExpression::CheckArguments() {
@@ -127,7 +128,14 @@ Variant InvokeDefaultMember(IDispatch* D, Word Flags, TDispParams& Params, const
 }  // namespace
 
 Variant TArrayExpression::GetVariant() {
-  const Variant a = FArray->GetValue();
+  // only an optimisation: the array is not copied
+  if (FReadInPlace) {
+    if (const Variant* a = FArray->PeekValue()) return ReadElement(*a);
+  }
+  return ReadElement(FArray->GetValue());
+}
+
+Variant TArrayExpression::ReadElement(const Variant& a) {
   if (a.VType() == varNull || a.VType() == varEmpty) return Variant::Null();
   if (VarIsArray(a)) {
     const Variant idx = FIndex->GetValue();

@@ -100,15 +100,11 @@ TBinaryExpression::TBinaryExpression(TReportLanguage* Engine, TBinaryOperator Op
                                      TExpressionPtr Arg2, const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArg1(std::move(Arg1)), FArg2(std::move(Arg2)), FOperator(Op) {
   SetDepth(std::max(FArg1->Depth(), FArg2->Depth()) + 1);
-  const auto peekable = [](TExpression* N, TBinaryExpression*& Nested) {
-    if (auto* b = dynamic_cast<TBinaryExpression*>(N)) {
-      if (!b->FPeekOperands) return false;
-      Nested = b;
-      return true;
-    }
-    return dynamic_cast<TVariableExpression*>(N) || (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
-  };
-  FPeekOperands = peekable(FArg1.get(), FNested1) && peekable(FArg2.get(), FNested2);
+  FPeekOperands = IsSideEffectFree(FArg1.get()) && IsSideEffectFree(FArg2.get());
+  if (FPeekOperands) {
+    FNested1 = dynamic_cast<TBinaryExpression*>(FArg1.get());
+    FNested2 = dynamic_cast<TBinaryExpression*>(FArg2.get());
+  }
 }
 
 TBinaryExpression::~TBinaryExpression() {
@@ -212,6 +208,11 @@ String TBinaryExpression::NumberDomain() {
 // Only an optimisation: two 32-bit integers read in place from constants and variables,
 // for the operators whose integer results the general rules give directly. False when the
 // general path must decide.
+bool TBinaryExpression::IsSideEffectFree(TExpression* N) {
+  if (auto* b = dynamic_cast<TBinaryExpression*>(N)) return b->FPeekOperands;
+  return dynamic_cast<TVariableExpression*>(N) || (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
+}
+
 bool TBinaryExpression::OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out) {
   if (Nested) return Nested->PeekInteger(Out);
   const Variant* v = N->PeekValue();
