@@ -408,8 +408,9 @@ class TReportLanguage {
   String PopFromFunctionStack();
   void PushStacktrace(const String& aTrace, const TSourcePos& SourcePos, Integer Depth);
   String PopStacktrace();
+  void DropStacktrace();  // PopStacktrace without handing back the text
   void ClearStackTrace();
-  Integer GetStacktraceCount() const { return static_cast<Integer>(FStacktrace.size()); }
+  Integer GetStacktraceCount() const { return static_cast<Integer>(FStacktraceCount); }
   const TStacktraceInfo& GetStacktraceInfo(Integer Index) const;
   Integer GetMaxStacktraceDepth() const;
 
@@ -475,7 +476,8 @@ class TReportLanguage {
   bool FAllowInput = false;
   TOnExecuteStatement FOnExecuteStatement;
   std::vector<String> FFunctionStack;  // a plain stack: pushed and popped around every list
-  std::vector<TStacktraceInfo> FStacktrace;
+  std::vector<TStacktraceInfo> FStacktrace;  // the first FStacktraceCount entries are live
+  size_t FStacktraceCount = 0;
   TStringList FPrintOutput;
   TStringList FFunctionUsage;
   TObjectFoundEvent FOnObjectFound;
@@ -498,6 +500,7 @@ class TReportLanguage {
 
  private:
   friend class TScriptParser;
+  void DropStacktraceEntry();
 };
 
 class TFunctionalLanguage : public TReportLanguage {

@@ -78,7 +78,7 @@ void TStatementList::Execute() {
     TReportLanguage* Active;
     ~Restore() {
       if (Traced) {
-        if (Pushed) E->PopStacktrace();
+        if (Pushed) E->DropStacktrace();
         else E->PopFromFunctionStack();
       }
       if (L->FIncStatementLevel) --E->FStatementLevel;
