@@ -94,7 +94,7 @@ class TBinaryExpression : public TOperator {
   TBinaryOperator Operator() const { return FOperator; }
   TExpression* Arg1() const { return FArg1.get(); }
   TExpression* Arg2() const { return FArg2.get(); }
-  // constants, variables, and binary expressions over them: no side effects
+  // constants, variables, a Sub's arguments, and binary expressions over them: no side effects
   static bool IsSideEffectFree(TExpression* N);
 
  private:
@@ -236,6 +236,7 @@ class TArgumentExpression : public TExpression {
  public:
   TArgumentExpression(TReportLanguage* Engine, Integer ArgNumber, const TSourcePos& Pos);
   Variant GetVariant() override;
+  const Variant* PeekValue() override;
   Variant GetVariantByRef() override;
   void AssignValue(const Variant& V) override;
   TExpressionType ExpressionType() override;

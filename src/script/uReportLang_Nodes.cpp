@@ -272,6 +272,16 @@ Variant TArgumentExpression::GetVariant() {
   return c->FArgs[static_cast<size_t>(FArgNumber)].Deref();
 }
 
+// The value GetVariant would give, in place; nullptr where GetVariant makes a value up or
+// fails.
+const Variant* TArgumentExpression::PeekValue() {
+  TSubContext* c = FEngine->FContext;
+  if (!c) return nullptr;
+  if (FArgNumber < 0) return &c->FResult;
+  if (FEngine->FLexer || static_cast<size_t>(FArgNumber) >= c->FArgs.size()) return nullptr;
+  return &c->FArgs[static_cast<size_t>(FArgNumber)].Deref();
+}
+
 Variant TArgumentExpression::GetVariantByRef() {
   TSubContext* c = FEngine->FContext;
   Assert(c != nullptr);

@@ -210,7 +210,8 @@ String TBinaryExpression::NumberDomain() {
 // general path must decide.
 bool TBinaryExpression::IsSideEffectFree(TExpression* N) {
   if (auto* b = dynamic_cast<TBinaryExpression*>(N)) return b->FPeekOperands;
-  return dynamic_cast<TVariableExpression*>(N) || (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
+  return dynamic_cast<TVariableExpression*>(N) || dynamic_cast<TArgumentExpression*>(N) ||
+         (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
 }
 
 bool TBinaryExpression::OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out) {
