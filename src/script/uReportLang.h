@@ -25,6 +25,7 @@ namespace ledgora {
 
 class TReportLanguage;
 class TSubContext;
+class TBinaryExpression;
 class TVariable;
 class TStatement;
 class TStatementList;
@@ -203,6 +204,10 @@ class TExpression {
   // The node's value where it is stored (a constant, a variable), read without copying and
   // without any effect; nullptr when the node must be evaluated.
   virtual const Variant* PeekValue() { return nullptr; }
+  // True when evaluating the node has no effect at all, so that a fast path may read its
+  // parts and still leave the whole work to GetVariant.
+  virtual bool IsSideEffectFree() { return false; }
+  virtual TBinaryExpression* AsBinary() { return nullptr; }
 
  protected:
   [[noreturn]] void Error(const String& Msg) const;

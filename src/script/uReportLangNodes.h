@@ -45,6 +45,7 @@ class TConstantExpression : public TExpression {
   TExpressionType ExpressionType() override;
   String ClassName() const override { return u"TConstantExpression"; }
   const Variant* PeekValue() override { return &FValue; }
+  bool IsSideEffectFree() override { return PeekValue() != nullptr; }
   const Variant& Value() const { return FValue; }
 
  private:
@@ -94,8 +95,9 @@ class TBinaryExpression : public TOperator {
   TBinaryOperator Operator() const { return FOperator; }
   TExpression* Arg1() const { return FArg1.get(); }
   TExpression* Arg2() const { return FArg2.get(); }
-  // constants, variables, a Sub's arguments, and binary expressions over them: no side effects
-  static bool IsSideEffectFree(TExpression* N);
+  // over constants, variables, a Sub's arguments, and such binary expressions
+  bool IsSideEffectFree() override { return FPeekOperands; }
+  TBinaryExpression* AsBinary() override { return this; }
 
  private:
   Variant Apply(Variant& L, Variant& R);
@@ -157,6 +159,7 @@ class TVariableExpression : public TExpression {
   TExpressionType ExpressionType() override { return FVarType; }
   String ClassName() const override { return u"TVariableExpression"; }
   const Variant* PeekValue() override;
+  bool IsSideEffectFree() override { return true; }
   const String& VarName() const { return FVarName; }
   // The variable in the running context (nullptr when none).
   TVariable* Find();
@@ -237,6 +240,7 @@ class TArgumentExpression : public TExpression {
   TArgumentExpression(TReportLanguage* Engine, Integer ArgNumber, const TSourcePos& Pos);
   Variant GetVariant() override;
   const Variant* PeekValue() override;
+  bool IsSideEffectFree() override { return true; }
   Variant GetVariantByRef() override;
   void AssignValue(const Variant& V) override;
   TExpressionType ExpressionType() override;

@@ -79,7 +79,7 @@ TArrayExpression::TArrayExpression(TReportLanguage* Engine, TExpressionPtr AnArr
                                    const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArray(std::move(AnArray)), FIndex(std::move(Index)) {
   SetDepth(std::max(FArray->Depth(), FIndex->Depth()) + 1);
-  FReadInPlace = dynamic_cast<TVariableExpression*>(FArray.get()) && TBinaryExpression::IsSideEffectFree(FIndex.get());
+  FReadInPlace = dynamic_cast<TVariableExpression*>(FArray.get()) && FIndex->IsSideEffectFree();
 }
 
 void TArrayExpression::CheckArguments() {

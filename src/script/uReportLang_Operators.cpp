@@ -100,17 +100,17 @@ TBinaryExpression::TBinaryExpression(TReportLanguage* Engine, TBinaryOperator Op
                                      TExpressionPtr Arg2, const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArg1(std::move(Arg1)), FArg2(std::move(Arg2)), FOperator(Op) {
   SetDepth(std::max(FArg1->Depth(), FArg2->Depth()) + 1);
-  FPeekOperands = IsSideEffectFree(FArg1.get()) && IsSideEffectFree(FArg2.get());
+  FPeekOperands = FArg1->IsSideEffectFree() && FArg2->IsSideEffectFree();
   if (FPeekOperands) {
-    FNested1 = dynamic_cast<TBinaryExpression*>(FArg1.get());
-    FNested2 = dynamic_cast<TBinaryExpression*>(FArg2.get());
+    FNested1 = FArg1->AsBinary();
+    FNested2 = FArg2->AsBinary();
   }
 }
 
 TBinaryExpression::~TBinaryExpression() {
   // A long chain (a & b & c ...) leans left: free it iteratively so its height cannot
   // exhaust the stack.
-  while (auto* left = dynamic_cast<TBinaryExpression*>(FArg1.get())) {
+  while (TBinaryExpression* left = FArg1 ? FArg1->AsBinary() : nullptr) {
     TExpressionPtr next = std::move(left->FArg1);
     FArg1 = std::move(next);
   }
@@ -208,12 +208,6 @@ String TBinaryExpression::NumberDomain() {
 // Only an optimisation: two 32-bit integers read in place from constants and variables,
 // for the operators whose integer results the general rules give directly. False when the
 // general path must decide.
-bool TBinaryExpression::IsSideEffectFree(TExpression* N) {
-  if (auto* b = dynamic_cast<TBinaryExpression*>(N)) return b->FPeekOperands;
-  return dynamic_cast<TVariableExpression*>(N) || dynamic_cast<TArgumentExpression*>(N) ||
-         (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
-}
-
 bool TBinaryExpression::OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out) {
   if (Nested) return Nested->PeekInteger(Out);
   const Variant* v = N->PeekValue();
