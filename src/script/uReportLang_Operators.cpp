@@ -318,6 +318,18 @@ Variant TBinaryExpression::GetVariant() {
   }
 }
 
+namespace {
+
+// Only an optimisation: a 64-bit integer with a 32- or 64-bit one, whose sum or difference
+// the general rules give as a 64-bit integer; an overflow is left to them.
+bool WideIntegers(const Variant& L, const Variant& R) {
+  const TVarType lt = L.VType(), rt = R.VType();
+  return (lt == varInt64 || lt == varInteger) && (rt == varInt64 || rt == varInteger) && (lt == varInt64 || rt == varInt64);
+}
+Int64 WideOf(const Variant& V) { return V.VType() == varInt64 ? V.Data().VInt64 : V.Data().VInteger; }
+
+}  // namespace
+
 Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
   switch (FOperator) {
     case boAdd: {
@@ -327,6 +339,7 @@ Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
         const Int64 s = Int64(L.Data().VInteger) + R.Data().VInteger;
         if (s >= INT32_MIN && s <= INT32_MAX) return Variant(static_cast<int>(s));
       }
+      if (Int64 s; WideIntegers(L, R) && !__builtin_add_overflow(WideOf(L), WideOf(R), &s)) return Variant(static_cast<long long>(s));
       if (lt == varDouble && rt == varDouble) return Variant(L.Data().VDouble + R.Data().VDouble);
       if (lt == varDate && rt == varDate) return Variant::FromDate(L.Data().VDate + R.Data().VDate);
       if (lt == varDate) return Variant::FromDate(L.Data().VDate + CheckValueType(R, etNumber).AsDouble());
@@ -339,6 +352,7 @@ Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
         const Int64 s = Int64(L.Data().VInteger) - R.Data().VInteger;
         if (s >= INT32_MIN && s <= INT32_MAX) return Variant(static_cast<int>(s));
       }
+      if (Int64 s; WideIntegers(L, R) && !__builtin_sub_overflow(WideOf(L), WideOf(R), &s)) return Variant(static_cast<long long>(s));
       if (lt == varDate && rt == varDate) return Variant(L.Data().VDate - R.Data().VDate);
       if (lt == varDate) return Variant::FromDate(L.Data().VDate - CheckValueType(R, etNumber).AsDouble());
       if (rt == varDate) return Variant::FromDate(CheckValueType(L, etNumber).AsDouble() - R.Data().VDate);
