@@ -474,42 +474,17 @@ Variant::Variant(StringView Value) : FStr(Value) { FData.VType = varUString; }
 Variant::Variant(const char16_t* Value) : FStr(Value ? Value : u"") { FData.VType = varUString; }
 Variant::Variant(const AnsiString& Value) : FAnsi(Value) { FData.VType = varString; }
 
-Variant::Variant(const Variant& Other) : FStr(Other.FStr), FAnsi(Other.FAnsi), FRef(Other.FRef) {
+void Variant::CopyFrom(const Variant& Other) {
+  FStr = Other.FStr;
+  FAnsi = Other.FAnsi;
+  FRef = Other.FRef;
   if (TCustomVariantType* t = CustomOf(Other)) t->Copy(*this, Other, false);
   else FData = Other.FData;
 }
 
-Variant::Variant(Variant&& Other) noexcept
-    : FData(Other.FData), FStr(std::move(Other.FStr)), FAnsi(std::move(Other.FAnsi)), FRef(std::move(Other.FRef)) {
-  // the record moved with its type; Other no longer owns anything
-  Other.FData = TVarData();
-}
-
-Variant& Variant::operator=(const Variant& Other) {
-  if (this != &Other) {
-    Variant copy(Other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& Other) noexcept {
-  if (this != &Other) {
-    Release();
-    FData = Other.FData;
-    FStr = std::move(Other.FStr);
-    FAnsi = std::move(Other.FAnsi);
-    FRef = std::move(Other.FRef);
-    Other.FData = TVarData();
-  }
-  return *this;
-}
-
 // Only a custom type's record needs its Clear; the text and reference members end with the
 // object anyway.
-Variant::~Variant() {
-  if (CustomOf(*this)) Release();
-}
+void Variant::DestroyCustom() { Release(); }
 
 void Variant::Release() {
   if (TCustomVariantType* t = CustomOf(*this)) {

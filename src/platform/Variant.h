@@ -132,11 +132,13 @@ class Variant {
   Variant(const AnsiString& Value);
   Variant(const char*) = delete;  // 8-bit text must say which code page it is in
 
-  Variant(const Variant& Other);
-  Variant(Variant&& Other) noexcept;
-  Variant& operator=(const Variant& Other);
-  Variant& operator=(Variant&& Other) noexcept;
-  ~Variant();
+  inline Variant(const Variant& Other);
+  inline Variant(Variant&& Other) noexcept;
+  inline Variant& operator=(const Variant& Other);
+  inline Variant& operator=(Variant&& Other) noexcept;
+  ~Variant() {
+    if (IsCustomCode(FData.VType)) DestroyCustom();
+  }
 
   static Variant Null();
   static Variant FromDate(double Value);
@@ -187,6 +189,14 @@ class Variant {
 
  private:
   void Release();
+  // A value whose type code names a registered custom type owns a record that only the
+  // type may copy and clear.
+  static bool IsCustomCode(TVarType T) { return T >= varFirstCustom && T <= varTypeMask; }
+  // True when the value holds nothing beyond its record: no text, no reference, no custom
+  // record. Copies of such values need no calls.
+  bool IsPlain() const { return FStr.empty() && FAnsi.empty() && !FRef && !IsCustomCode(FData.VType); }
+  void CopyFrom(const Variant& Other);  // the general copy into a value that owns nothing
+  void DestroyCustom();
   TVarData FData;
   String FStr;
   AnsiString FAnsi;
@@ -195,6 +205,50 @@ class Variant {
 
 // The root of reference-counted interfaces that variants carry (script objects, Subs,
 // automation objects). Queries are dynamic casts.
+// Only an optimisation: the copies and moves of plain values (numbers, dates, Booleans,
+// Empty, Null) stay in line; the rest goes through CopyFrom.
+inline Variant::Variant(const Variant& Other) {
+  if (Other.IsPlain()) FData = Other.FData;
+  else CopyFrom(Other);
+}
+
+inline Variant::Variant(Variant&& Other) noexcept : FData(Other.FData) {
+  // moving a short text still copies its characters: plain values skip the members
+  if (!Other.IsPlain()) {
+    FStr = std::move(Other.FStr);
+    FAnsi = std::move(Other.FAnsi);
+    FRef = std::move(Other.FRef);
+  }
+  // the record moved with its type; Other no longer owns anything
+  Other.FData = TVarData();
+}
+
+inline Variant& Variant::operator=(Variant&& Other) noexcept {
+  if (this != &Other) {
+    if (!IsPlain()) Release();
+    FData = Other.FData;
+    if (!Other.IsPlain()) {
+      FStr = std::move(Other.FStr);
+      FAnsi = std::move(Other.FAnsi);
+      FRef = std::move(Other.FRef);
+    }
+    Other.FData = TVarData();
+  }
+  return *this;
+}
+
+inline Variant& Variant::operator=(const Variant& Other) {
+  if (this != &Other) {
+    if (IsPlain() && Other.IsPlain()) {
+      FData = Other.FData;
+    } else {
+      Variant copy(Other);
+      *this = std::move(copy);
+    }
+  }
+  return *this;
+}
+
 class IInterface {
  public:
   virtual ~IInterface();

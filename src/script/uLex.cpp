@@ -371,8 +371,10 @@ void TReportLexer::ScanToken() {
     if (c == u'$') NextChar();
     while (FCurLen && (IsAsciiLetter(GetCurChar()) || IsDigit(GetCurChar()) || GetCurChar() == u'_')) NextChar();
     const int count = FExpressionsOnly ? ExpressionKeywordCount : static_cast<int>(std::size(Keywords));
+    // only an optimisation: a keyword must start with the token's first letter in lower case
+    const WideChar first = FToken.empty() ? WideChar(0) : static_cast<WideChar>(FToken[0] | 0x20);
     for (int i = 0; i < count; ++i) {
-      if (SameAscii(FToken, Keywords[i].Text)) {
+      if (Keywords[i].Text[0] == first && SameAscii(FToken, Keywords[i].Text)) {
         FTokenType = Keywords[i].Kind;
         return;
       }

@@ -377,25 +377,37 @@ String TReportLanguage::PopFromFunctionStack() {
 
 void TReportLanguage::PushStacktrace(const String& aTrace, const TSourcePos& SourcePos, Integer Depth) {
   PushOntoFunctionStack(aTrace);
-  TStacktraceInfo info;
+  // only an optimisation: slots above the count keep their text storage for the next push
+  if (FStacktraceCount == FStacktrace.size()) FStacktrace.emplace_back();
+  TStacktraceInfo& info = FStacktrace[FStacktraceCount];
   info.SourcePos = SourcePos;
   info.Depth = Depth;
   const StringView name = StringView(aTrace).substr(0, 30);
   // only an optimisation: ASCII names (the common case) need no code-page table
   if (std::all_of(name.begin(), name.end(), [](WideChar c) { return c < 0x80; })) info.Name.assign(name.begin(), name.end());
   else info.Name = StringToAnsi(name);
-  FStacktrace.push_back(std::move(info));
+  ++FStacktraceCount;
 }
 
 String TReportLanguage::PopStacktrace() {
   String s = PopFromFunctionStack();
-  if (!FStacktrace.empty()) FStacktrace.pop_back();
+  DropStacktraceEntry();
   return s;
+}
+
+void TReportLanguage::DropStacktrace() {
+  if (!FFunctionStack.empty()) FFunctionStack.pop_back();
+  DropStacktraceEntry();
+}
+
+void TReportLanguage::DropStacktraceEntry() {
+  if (FStacktraceCount) --FStacktraceCount;
 }
 
 void TReportLanguage::ClearStackTrace() {
   FFunctionStack.clear();
   FStacktrace.clear();
+  FStacktraceCount = 0;
 }
 
 const TStacktraceInfo& TReportLanguage::GetStacktraceInfo(Integer Index) const {
@@ -405,7 +417,7 @@ const TStacktraceInfo& TReportLanguage::GetStacktraceInfo(Integer Index) const {
 
 Integer TReportLanguage::GetMaxStacktraceDepth() const {
   Integer m = 0;
-  for (const auto& s : FStacktrace) m = std::max(m, s.Depth);
+  for (size_t i = 0; i < FStacktraceCount; ++i) m = std::max(m, FStacktrace[i].Depth);
   return m;
 }
 

@@ -25,6 +25,7 @@ namespace ledgora {
 
 class TReportLanguage;
 class TSubContext;
+class TBinaryExpression;
 class TVariable;
 class TStatement;
 class TStatementList;
@@ -203,6 +204,10 @@ class TExpression {
   // The node's value where it is stored (a constant, a variable), read without copying and
   // without any effect; nullptr when the node must be evaluated.
   virtual const Variant* PeekValue() { return nullptr; }
+  // True when evaluating the node has no effect at all, so that a fast path may read its
+  // parts and still leave the whole work to GetVariant.
+  virtual bool IsSideEffectFree() { return false; }
+  virtual TBinaryExpression* AsBinary() { return nullptr; }
 
  protected:
   [[noreturn]] void Error(const String& Msg) const;
@@ -408,8 +413,9 @@ class TReportLanguage {
   String PopFromFunctionStack();
   void PushStacktrace(const String& aTrace, const TSourcePos& SourcePos, Integer Depth);
   String PopStacktrace();
+  void DropStacktrace();  // PopStacktrace without handing back the text
   void ClearStackTrace();
-  Integer GetStacktraceCount() const { return static_cast<Integer>(FStacktrace.size()); }
+  Integer GetStacktraceCount() const { return static_cast<Integer>(FStacktraceCount); }
   const TStacktraceInfo& GetStacktraceInfo(Integer Index) const;
   Integer GetMaxStacktraceDepth() const;
 
@@ -440,7 +446,19 @@ class TReportLanguage {
   const std::vector<String>& FunctionStack() const { return FFunctionStack; }
   const TStringList& PrintOutput() const { return FPrintOutput; }
   TStringList& PrintOutputList() { return FPrintOutput; }
-  const TSourcePos& LastExecutedSource() const { return FLastExecutedSource; }
+  const TSourcePos& LastExecutedSource() const {
+    SettleLastExecuted();
+    return FLastExecutedSource;
+  }
+  // The statement lists record the last executed position as a pointer into the running
+  // tree and copy it into FLastExecutedSource when the outermost list ends or it is read.
+  void SettleLastExecuted() const {
+    if (FLastExecutedPos) {
+      FLastExecutedSource = *FLastExecutedPos;
+      FLastExecutedPos = nullptr;
+    }
+  }
+  const TSourcePos& LastExecutedPos() const { return FLastExecutedPos ? *FLastExecutedPos : FLastExecutedSource; }
 
   // Fields the statements and the host read and write (the engine's run state).
   bool FForceInteractiveSetting = false;
@@ -463,7 +481,8 @@ class TReportLanguage {
   bool FAllowInput = false;
   TOnExecuteStatement FOnExecuteStatement;
   std::vector<String> FFunctionStack;  // a plain stack: pushed and popped around every list
-  std::vector<TStacktraceInfo> FStacktrace;
+  std::vector<TStacktraceInfo> FStacktrace;  // the first FStacktraceCount entries are live
+  size_t FStacktraceCount = 0;
   TStringList FPrintOutput;
   TStringList FFunctionUsage;
   TObjectFoundEvent FOnObjectFound;
@@ -472,7 +491,9 @@ class TReportLanguage {
   bool FPrintOutputToExcel = false;
   uint32_t FLastBreath = 0;
   TReportLexer* FLexer = nullptr;
-  TSourcePos FLastExecutedSource;
+  mutable TSourcePos FLastExecutedSource;
+  mutable const TSourcePos* FLastExecutedPos = nullptr;  // newer than FLastExecutedSource while set
+  Cardinal FListNesting = 0;  // statement lists running; the position is settled at 0
 
   // Guards against running out of stack: nesting of parse rules, and Sub activations
   // through all call sites.
@@ -484,6 +505,7 @@ class TReportLanguage {
 
  private:
   friend class TScriptParser;
+  void DropStacktraceEntry();
 };
 
 class TFunctionalLanguage : public TReportLanguage {

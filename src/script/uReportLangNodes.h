@@ -45,6 +45,7 @@ class TConstantExpression : public TExpression {
   TExpressionType ExpressionType() override;
   String ClassName() const override { return u"TConstantExpression"; }
   const Variant* PeekValue() override { return &FValue; }
+  bool IsSideEffectFree() override { return PeekValue() != nullptr; }
   const Variant& Value() const { return FValue; }
 
  private:
@@ -94,15 +95,24 @@ class TBinaryExpression : public TOperator {
   TBinaryOperator Operator() const { return FOperator; }
   TExpression* Arg1() const { return FArg1.get(); }
   TExpression* Arg2() const { return FArg2.get(); }
+  // over constants, variables, a Sub's arguments, and such binary expressions
+  bool IsSideEffectFree() override { return FPeekOperands; }
+  TBinaryExpression* AsBinary() override { return this; }
 
  private:
   Variant Apply(Variant& L, Variant& R);
   Variant Compare(Variant& L, Variant& R);
   bool IntegerFastPath(Variant& Result);
+  bool PeekInteger(Integer& Out);
+  static bool OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out);
   TExpressionPtr FArg1;
   TExpressionPtr FArg2;
   TBinaryOperator FOperator;
-  bool FPeekOperands = false;  // both operands are constants or variables
+  // both operands are constants, variables or such binary expressions: side-effect free,
+  // so the fast path may read them and still leave the whole work to the general path
+  bool FPeekOperands = false;
+  TBinaryExpression* FNested1 = nullptr;  // FArg1 when it is such a binary expression
+  TBinaryExpression* FNested2 = nullptr;  // FArg2 likewise
 };
 
 // A call node with its argument list.
@@ -149,6 +159,7 @@ class TVariableExpression : public TExpression {
   TExpressionType ExpressionType() override { return FVarType; }
   String ClassName() const override { return u"TVariableExpression"; }
   const Variant* PeekValue() override;
+  bool IsSideEffectFree() override { return true; }
   const String& VarName() const { return FVarName; }
   // The variable in the running context (nullptr when none).
   TVariable* Find();
@@ -186,8 +197,12 @@ class TArrayExpression : public TOperator {
   String ClassName() const override { return u"TArrayExpression"; }
 
  private:
+  Variant ReadElement(const Variant& A);
   TExpressionPtr FArray;
   TExpressionPtr FIndex;
+  // the array is a variable and the index has no side effects: reads may look at the
+  // variable in place, as nothing can change it while the index is evaluated
+  bool FReadInPlace = false;
 };
 
 class TSubExpression : public TBaseFunctionExpression {
@@ -224,6 +239,8 @@ class TArgumentExpression : public TExpression {
  public:
   TArgumentExpression(TReportLanguage* Engine, Integer ArgNumber, const TSourcePos& Pos);
   Variant GetVariant() override;
+  const Variant* PeekValue() override;
+  bool IsSideEffectFree() override { return true; }
   Variant GetVariantByRef() override;
   void AssignValue(const Variant& V) override;
   TExpressionType ExpressionType() override;

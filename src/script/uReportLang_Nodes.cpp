@@ -79,6 +79,7 @@ TArrayExpression::TArrayExpression(TReportLanguage* Engine, TExpressionPtr AnArr
                                    const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArray(std::move(AnArray)), FIndex(std::move(Index)) {
   SetDepth(std::max(FArray->Depth(), FIndex->Depth()) + 1);
+  FReadInPlace = dynamic_cast<TVariableExpression*>(FArray.get()) && FIndex->IsSideEffectFree();
 }
 
 void TArrayExpression::CheckArguments() {
@@ -127,7 +128,14 @@ Variant InvokeDefaultMember(IDispatch* D, Word Flags, TDispParams& Params, const
 }  // namespace
 
 Variant TArrayExpression::GetVariant() {
-  const Variant a = FArray->GetValue();
+  // only an optimisation: the array is not copied
+  if (FReadInPlace) {
+    if (const Variant* a = FArray->PeekValue()) return ReadElement(*a);
+  }
+  return ReadElement(FArray->GetValue());
+}
+
+Variant TArrayExpression::ReadElement(const Variant& a) {
   if (a.VType() == varNull || a.VType() == varEmpty) return Variant::Null();
   if (VarIsArray(a)) {
     const Variant idx = FIndex->GetValue();
@@ -262,6 +270,16 @@ Variant TArgumentExpression::GetVariant() {
   if (FEngine->FLexer) return Variant::Null();
   if (static_cast<size_t>(FArgNumber) >= c->FArgs.size()) return Variant();
   return c->FArgs[static_cast<size_t>(FArgNumber)].Deref();
+}
+
+// The value GetVariant would give, in place; nullptr where GetVariant makes a value up or
+// fails.
+const Variant* TArgumentExpression::PeekValue() {
+  TSubContext* c = FEngine->FContext;
+  if (!c) return nullptr;
+  if (FArgNumber < 0) return &c->FResult;
+  if (FEngine->FLexer || static_cast<size_t>(FArgNumber) >= c->FArgs.size()) return nullptr;
+  return &c->FArgs[static_cast<size_t>(FArgNumber)].Deref();
 }
 
 Variant TArgumentExpression::GetVariantByRef() {

@@ -100,16 +100,17 @@ TBinaryExpression::TBinaryExpression(TReportLanguage* Engine, TBinaryOperator Op
                                      TExpressionPtr Arg2, const TSourcePos& Pos)
     : TOperator(Engine, Pos), FArg1(std::move(Arg1)), FArg2(std::move(Arg2)), FOperator(Op) {
   SetDepth(std::max(FArg1->Depth(), FArg2->Depth()) + 1);
-  const auto peekable = [](TExpression* N) {
-    return dynamic_cast<TVariableExpression*>(N) || (dynamic_cast<TConstantExpression*>(N) && N->PeekValue());
-  };
-  FPeekOperands = peekable(FArg1.get()) && peekable(FArg2.get());
+  FPeekOperands = FArg1->IsSideEffectFree() && FArg2->IsSideEffectFree();
+  if (FPeekOperands) {
+    FNested1 = FArg1->AsBinary();
+    FNested2 = FArg2->AsBinary();
+  }
 }
 
 TBinaryExpression::~TBinaryExpression() {
   // A long chain (a & b & c ...) leans left: free it iteratively so its height cannot
   // exhaust the stack.
-  while (auto* left = dynamic_cast<TBinaryExpression*>(FArg1.get())) {
+  while (TBinaryExpression* left = FArg1 ? FArg1->AsBinary() : nullptr) {
     TExpressionPtr next = std::move(left->FArg1);
     FArg1 = std::move(next);
   }
@@ -207,19 +208,41 @@ String TBinaryExpression::NumberDomain() {
 // Only an optimisation: two 32-bit integers read in place from constants and variables,
 // for the operators whose integer results the general rules give directly. False when the
 // general path must decide.
+bool TBinaryExpression::OperandInteger(TExpression* N, TBinaryExpression* Nested, Integer& Out) {
+  if (Nested) return Nested->PeekInteger(Out);
+  const Variant* v = N->PeekValue();
+  if (!v || v->VType() != varInteger) return false;
+  Out = v->Data().VInteger;
+  return true;
+}
+
+// The 32-bit integer value of an Add, Subtract or Mod over integer operands, where the
+// general rules give a 32-bit integer too; false leaves the work to the general path.
+bool TBinaryExpression::PeekInteger(Integer& Out) {
+  if (!FPeekOperands || (FOperator != boAdd && FOperator != boSubtract && FOperator != boMod)) return false;
+  Integer a, b;
+  if (!OperandInteger(FArg1.get(), FNested1, a) || !OperandInteger(FArg2.get(), FNested2, b)) return false;
+  switch (FOperator) {
+    case boMod:
+      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+      Out = a % b;
+      return true;
+    default: {
+      const Int64 x = FOperator == boAdd ? Int64(a) + b : Int64(a) - b;
+      if (x < INT32_MIN || x > INT32_MAX) return false;
+      Out = static_cast<Integer>(x);
+      return true;
+    }
+  }
+}
+
+// Only an optimisation: 32-bit integers read in place from constants, variables and
+// integer sub-expressions of them, for the operators whose integer results the general
+// rules give directly. False when the general path must decide; the operands have no side
+// effects, so the general path may evaluate them again.
 bool TBinaryExpression::IntegerFastPath(Variant& Result) {
-  const Variant* l = FArg1->PeekValue();
-  if (!l || l->VType() != varInteger) return false;
-  const Variant* r = FArg2->PeekValue();
-  if (!r || r->VType() != varInteger) return false;
-  const Integer a = l->Data().VInteger, b = r->Data().VInteger;
   // Result is Empty: its record is filled in place
   TVarData& d = Result.Data();
-  const auto integer = [&](Int64 x) {
-    d.VType = varInteger;
-    d.VInteger = static_cast<Integer>(x);
-    return true;
-  };
   const auto boolean = [&](bool x) {
     d.VType = varBoolean;
     d.VBoolean = x ? 0xFFFF : 0;
@@ -227,21 +250,26 @@ bool TBinaryExpression::IntegerFastPath(Variant& Result) {
   };
   switch (FOperator) {
     case boAdd:
-    case boSubtract: {
-      const Int64 x = FOperator == boAdd ? Int64(a) + b : Int64(a) - b;
-      if (x < INT32_MIN || x > INT32_MAX) return false;
-      return integer(x);
+    case boSubtract:
+    case boMod: {
+      Integer x;
+      if (!PeekInteger(x)) return false;
+      d.VType = varInteger;
+      d.VInteger = x;
+      return true;
     }
-    case boMod:
-      if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-      return integer(a % b);
+    case boEqual: case boNotEqual: case boLessThan: case boGreatThan: case boLessEqual: case boGreatEqual: break;
+    default: return false;
+  }
+  Integer a, b;
+  if (!OperandInteger(FArg1.get(), FNested1, a) || !OperandInteger(FArg2.get(), FNested2, b)) return false;
+  switch (FOperator) {
     case boEqual: return boolean(a == b);
     case boNotEqual: return boolean(a != b);
     case boLessThan: return boolean(a < b);
     case boGreatThan: return boolean(a > b);
     case boLessEqual: return boolean(a <= b);
-    case boGreatEqual: return boolean(a >= b);
-    default: return false;
+    default: return boolean(a >= b);
   }
 }
 
@@ -290,6 +318,18 @@ Variant TBinaryExpression::GetVariant() {
   }
 }
 
+namespace {
+
+// Only an optimisation: a 64-bit integer with a 32- or 64-bit one, whose sum or difference
+// the general rules give as a 64-bit integer; an overflow is left to them.
+bool WideIntegers(const Variant& L, const Variant& R) {
+  const TVarType lt = L.VType(), rt = R.VType();
+  return (lt == varInt64 || lt == varInteger) && (rt == varInt64 || rt == varInteger) && (lt == varInt64 || rt == varInt64);
+}
+Int64 WideOf(const Variant& V) { return V.VType() == varInt64 ? V.Data().VInt64 : V.Data().VInteger; }
+
+}  // namespace
+
 Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
   switch (FOperator) {
     case boAdd: {
@@ -299,6 +339,7 @@ Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
         const Int64 s = Int64(L.Data().VInteger) + R.Data().VInteger;
         if (s >= INT32_MIN && s <= INT32_MAX) return Variant(static_cast<int>(s));
       }
+      if (Int64 s; WideIntegers(L, R) && !__builtin_add_overflow(WideOf(L), WideOf(R), &s)) return Variant(static_cast<long long>(s));
       if (lt == varDouble && rt == varDouble) return Variant(L.Data().VDouble + R.Data().VDouble);
       if (lt == varDate && rt == varDate) return Variant::FromDate(L.Data().VDate + R.Data().VDate);
       if (lt == varDate) return Variant::FromDate(L.Data().VDate + CheckValueType(R, etNumber).AsDouble());
@@ -311,6 +352,7 @@ Variant TBinaryExpression::Apply(Variant& L, Variant& R) {
         const Int64 s = Int64(L.Data().VInteger) - R.Data().VInteger;
         if (s >= INT32_MIN && s <= INT32_MAX) return Variant(static_cast<int>(s));
       }
+      if (Int64 s; WideIntegers(L, R) && !__builtin_sub_overflow(WideOf(L), WideOf(R), &s)) return Variant(static_cast<long long>(s));
       if (lt == varDate && rt == varDate) return Variant(L.Data().VDate - R.Data().VDate);
       if (lt == varDate) return Variant::FromDate(L.Data().VDate - CheckValueType(R, etNumber).AsDouble());
       if (rt == varDate) return Variant::FromDate(CheckValueType(L, etNumber).AsDouble() - R.Data().VDate);

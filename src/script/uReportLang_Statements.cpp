@@ -54,7 +54,10 @@ void TStatementList::Execute() {
   if (E->FAborted) return;
   if (StackNearlyFull()) ReportLanguageError(SRecursionDepth, FSourcePos);
   if (FIncStatementLevel) ++E->FStatementLevel;
-  const String T = GetTraceText();
+  // Only a list run inside a Sub has a trace entry; lists do not override GetTraceText, so
+  // outside a Sub no text is built.
+  TSubContext* c = E->FContext;
+  const String T = c && c->FSubRoutine ? c->FSubRoutine->GetTraceText() : String();
   bool pushedTrace = false;
   if (!T.empty()) {
     if (E->FRootList) {
@@ -66,6 +69,7 @@ void TStatementList::Execute() {
   }
   TReportLanguage* savedActive = ActiveLanguage();
   SetActiveLanguage(E);
+  ++E->FListNesting;
   struct Restore {
     TReportLanguage* E;
     TStatementList* L;
@@ -74,11 +78,13 @@ void TStatementList::Execute() {
     TReportLanguage* Active;
     ~Restore() {
       if (Traced) {
-        if (Pushed) E->PopStacktrace();
+        if (Pushed) E->DropStacktrace();
         else E->PopFromFunctionStack();
       }
       if (L->FIncStatementLevel) --E->FStatementLevel;
       SetActiveLanguage(Active);
+      // the tree may be freed once the outermost list is done
+      if (--E->FListNesting == 0) E->SettleLastExecuted();
     }
   } restore{E, this, !T.empty(), pushedTrace, savedActive};
   // A run that starts at the top level starts under Option Compare Binary. Only the list
@@ -89,7 +95,7 @@ void TStatementList::Execute() {
   for (size_t i = 0; i < n; ++i) {
     TStatement* S = FStatements[i].get();
     const TSourcePos& P = S->FSourcePos;
-    if (E->FLastExecutedSource.Line == 0) E->FLastExecutedSource = P;
+    if (E->LastExecutedPos().Line == 0) E->FLastExecutedPos = &P;
     if (E->FOnExecuteStatement) E->FOnExecuteStatement(E, P, S, E->FStatementLevel);
     try {
       S->Execute();
@@ -102,8 +108,7 @@ void TStatementList::Execute() {
         ReportLanguageErrorFmt(u"Unexpected %s statement encountered", {String(u"Return")}, *r.ReturnPos());
       throw;
     }
-    // only an optimisation: positions are compared before the copy
-    if (&E->FLastExecutedSource != &P) E->FLastExecutedSource = P;
+    E->FLastExecutedPos = &P;
     E->Breath();
     if (E->FAborted) break;
   }
