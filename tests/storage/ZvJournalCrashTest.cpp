@@ -226,8 +226,11 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
   std::printf("crash test seed %u\n", seed);
   std::mt19937 rng(seed);
   // Kills land over the child's first few commits (each takes some milliseconds with its
-  // syncs): some before any commit, most inside one or between two.
-  std::uniform_int_distribution<int> delayUs(0, 60000);
+  // syncs): some before any commit, most inside one or between two. On a loaded machine a
+  // commit can take longer than the whole window: while the commits made fall behind the
+  // kills, each kill that found no new commit widens the window, so the test keeps making
+  // progress whatever the load; a kill that finds several new commits narrows it again.
+  int maxDelayUs = 60000;
   const int kills = 300;
   int inside = 0;
   Integer lastK = 0;
@@ -236,7 +239,7 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
     ChildProcess child([&](ChildProcess& Self) { return CommitLoop(Self, FPA, FPB, FPC); });
     ASSERT_TRUE(child.Started());
     ASSERT_EQ(child.Expect(), 's') << "the child did not start its commits";
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxDelayUs)(rng)));
     ASSERT_EQ(child.Expect(0), 0) << "the child ended on its own";
     child.Kill();
     bool journal = false;
@@ -247,6 +250,8 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
     const Integer k = CheckWhole(FPA, FPB, FPC);
     ASSERT_FALSE(HasFailure());
     ASSERT_GE(k, lastK);
+    if (k == lastK && k <= i && maxDelayUs < 1000000) maxDelayUs += maxDelayUs / 4;
+    if (k > lastK + 2) maxDelayUs = std::max(60000, maxDelayUs * 3 / 4);
     lastK = k;
   }
   std::printf("crash test: %d kills, %d inside a commit's writes, %d commits made\n", kills, inside, int(lastK));
