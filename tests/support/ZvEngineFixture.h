@@ -20,6 +20,7 @@
 #include "ZvIndexSchema.h"
 #include "ZvShared.h"
 #include "ZvTableCreator.h"
+#include "ErrorText.h"
 #include "TempFolder.h"
 
 namespace ledgora::test {
@@ -177,14 +178,7 @@ class EngineFixture : public ::testing::Test {
 // Runs F and returns the message of the exception it raises (empty when none).
 template <typename F>
 std::string ErrorOf(F&& Fn) {
-  try {
-    Fn();
-  } catch (const Exception& e) {
-    return StringToUTF8(e.Message());
-  } catch (const std::exception& e) {
-    return std::string("std: ") + e.what();
-  }
-  return std::string();
+  return ErrorText(std::forward<F>(Fn));
 }
 
 }  // namespace ledgora::test
