@@ -4,7 +4,9 @@
 #include "VarForEx.h"
 #include "ZvCipher.h"
 #include "ZvCommit.h"
+#include "ZvMetaRegistration.h"
 #include "ZvNodeCache.h"
+#include "ZvSession.h"
 #include "uCfgUtils.h"
 #include "uDateUtils.h"
 #include "uDiagLog.h"
@@ -34,9 +36,14 @@ void WorkerStartUp(const String& SystemPath) {
   InitNodeCache();
   // Transactions commit through the multi-table commit.
   InitCommitPhases();
+  // The data dictionary's editions and the engine hooks they answer; then the session
+  // "Default" with its databases "Company" and "System", which open when a company does.
+  RegisterDataDictionary();
+  InitDatabaseLayer();
 }
 
 void WorkerShutDown() {
+  DoneDatabaseLayer();
   DoneNodeCache();
   DoneCipherSet();
   DoneFileUtils();
