@@ -93,7 +93,7 @@ bool TzvCursor::GetField(const Byte* RecBuf, Integer FieldNo, void* Buffer) cons
       return v != 0;
     }
     case zvVariant:
-      *static_cast<Variant*>(Buffer) = ReadVariantFieldData(src, def->FDataSize);
+      *static_cast<Variant*>(Buffer) = ReadStoredVariant(src, def->FDataSize);
       return true;
     case zvTiny:
       dst[0] = src[0];
@@ -177,7 +177,7 @@ void TzvCursor::SetField(Byte* RecBuf, Integer FieldNo, const void* Buffer) cons
       Store(dst, LocalMSecsToUTCMSecs(Load<Int64>(src)));
       return;
     case zvVariant:
-      WriteVariantFieldData(*static_cast<const Variant*>(Buffer), dst, def->FDataSize);
+      WriteStoredVariant(*static_cast<const Variant*>(Buffer), dst, def->FDataSize);
       return;
     default:
       std::memcpy(dst, src, static_cast<size_t>(def->FDataSize));

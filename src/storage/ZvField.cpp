@@ -283,7 +283,7 @@ void TzvField::SetAsFloat(double V) {
 // ---- variant --------------------------------------------------------------------------------------------
 
 Variant TzvField::GetAsVariant() const {
-  if (DataType() == zvVariant) return ReadVariantFieldData(Value(), FFieldDef->FSize);
+  if (DataType() == zvVariant) return ReadStoredVariant(Value(), FFieldDef->FSize);
   if (IsNull()) return Variant::Null();
   switch (DataType()) {
     case zvString: case zvCString: return Variant(GetAsAnsiString());
@@ -301,7 +301,7 @@ Variant TzvField::GetAsVariant() const {
 
 void TzvField::SetAsVariant(const Variant& V) {
   if (DataType() == zvVariant) {
-    WriteVariantFieldData(V, Value(), FFieldDef->FSize);
+    WriteStoredVariant(V, Value(), FFieldDef->FSize);
     return;
   }
   if (VarIsNull(V) || VarIsEmpty(V)) {
@@ -339,7 +339,7 @@ String TzvField::AsText() const {
 
 // ---- stored variants -------------------------------------------------------------------------------------
 
-Variant ReadVariantFieldData(const Byte* Buffer, Integer Size) {
+Variant ReadStoredVariant(const Byte* Buffer, Integer Size) {
   const Word tag = GetU16(Buffer);
   const Integer length = std::min<Integer>(GetU16(Buffer + 2), Size);
   const Byte* v = Buffer + 4;
@@ -377,7 +377,7 @@ Variant ReadVariantFieldData(const Byte* Buffer, Integer Size) {
   }
 }
 
-void WriteVariantFieldData(const Variant& Value, Byte* Buffer, Integer Size) {
+void WriteStoredVariant(const Variant& Value, Byte* Buffer, Integer Size) {
   Byte bytes[8] = {};
   std::string text;
   Word tag = VarType(Value) & varTypeMask;

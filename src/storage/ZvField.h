@@ -64,7 +64,7 @@ class TzvField {
 // The stored form of a variant field: 16-bit type tag, 16-bit length, value bytes, in Size
 // value bytes. The writer raises EDatabaseError "Variant field too small to store FX Value"
 // when the value does not fit.
-Variant ReadVariantFieldData(const Byte* Buffer, Integer Size);
-void WriteVariantFieldData(const Variant& Value, Byte* Buffer, Integer Size);
+Variant ReadStoredVariant(const Byte* Buffer, Integer Size);
+void WriteStoredVariant(const Variant& Value, Byte* Buffer, Integer Size);
 
 }  // namespace ledgora

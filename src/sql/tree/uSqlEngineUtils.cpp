@@ -339,7 +339,7 @@ int CompareWideValues(const WideChar* A, const WideChar* B) {
 }
 
 void ReadVariantValue(Variant& Value, const void* Buffer, int Size) {
-  Value = ReadVariantFieldData(static_cast<const Byte*>(Buffer), Size);
+  Value = ReadStoredVariant(static_cast<const Byte*>(Buffer), Size);
 }
 
 String IndentSpaces(int Count) { return String(static_cast<size_t>(std::max(Count, 0)), u' '); }
