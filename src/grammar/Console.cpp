@@ -6,11 +6,11 @@
 
 namespace ledgora {
 
-void TWriter::Write(const String& aStr) const {
+void grammar::TWriter::Write(const String& aStr) const {
   if (FWriteEvent) FWriteEvent(aStr);
 }
 
-void TWriter::WriteLine(const String& aStr) const {
+void grammar::TWriter::WriteLine(const String& aStr) const {
   if (FWriteEvent) FWriteEvent(aStr + u"\n\r");
 }
 

@@ -21,6 +21,9 @@ namespace ledgora {
 // A handler taking one piece of text.
 using TWriteEvent = std::function<void(const String&)>;
 
+// Named apart from the platform's persistence writer, which shares the name.
+namespace grammar {
+
 class TWriter {
  public:
   // Passes aStr to the handler when one is attached, else does nothing.
@@ -31,15 +34,17 @@ class TWriter {
   TWriteEvent FWriteEvent;
 };
 
+}  // namespace grammar
+
 class TConsole {
  public:
   // To the output writer.
   void Write(const String& aStr) const { FOut.Write(aStr); }
   void WriteLine(const String& aStr) const { FOut.WriteLine(aStr); }
 
-  const TWriter& Out() const { return FOut; }
-  const TWriter& Error() const { return FError; }
-  const TWriter& Warning() const { return FWarning; }
+  const grammar::TWriter& Out() const { return FOut; }
+  const grammar::TWriter& Error() const { return FError; }
+  const grammar::TWriter& Warning() const { return FWarning; }
 
   const TWriteEvent& GetErrorWriteEvent() const { return FError.FWriteEvent; }
   void SetErrorWriteEvent(TWriteEvent Value) { FError.FWriteEvent = std::move(Value); }
@@ -47,9 +52,9 @@ class TConsole {
   void SetWarningWriteEvent(TWriteEvent Value) { FWarning.FWriteEvent = std::move(Value); }
 
  private:
-  TWriter FOut;      // trace output
-  TWriter FError;    // error and warning reports
-  TWriter FWarning;  // attachable; nothing writes to it
+  grammar::TWriter FOut;      // trace output
+  grammar::TWriter FError;    // error and warning reports
+  grammar::TWriter FWarning;  // attachable; nothing writes to it
 };
 
 // The calling thread's console.

@@ -32,7 +32,7 @@ TCommonToken At(Integer Type, StringView Text, Integer Line, Integer Col) {
 }
 
 TEST(Console, WritersPassTextToTheirHandler) {
-  TWriter w;
+  grammar::TWriter w;
   w.WriteLine(u"nobody listens");  // no handler: nothing happens
   String Got;
   w.FWriteEvent = [&Got](const String& s) { Got += s; };
