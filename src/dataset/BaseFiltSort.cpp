@@ -93,6 +93,12 @@ void TBaseFiltSort::SetDataSet(TnDataSet* Value) {
   if (FDataSet) FDataSet->FreeNotification(this);
 }
 
+TBaseFiltSort* TBaseFiltSort::Clone(TComponent* AOwner) {
+  auto* copy = new TBaseFiltSort(AOwner);
+  copy->Assign(*this);
+  return copy;
+}
+
 void TBaseFiltSort::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;

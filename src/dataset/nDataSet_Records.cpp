@@ -13,6 +13,10 @@ void TnDataSet::SetSynchronised(bool Value) {
 }
 
 void TnDataSet::Resynchronise() {
+  if (TnDataSet* source = ClonedFrom()) {
+    source->Resynchronise();
+    return;
+  }
   if (FSynchronised || FDontSynchronise) return;
   if (GetActive() && OnSynchronise) OnSynchronise(this);
   FSynchronised = true;
@@ -70,6 +74,7 @@ void TnDataSet::DoOnFieldChanged(TField* Field) {
 
 void TnDataSet::DoAfterFieldChanged(TField* Field) {
   if (AfterFieldChanged) AfterFieldChanged(this, Field);
+  RefreshFieldsReadOnly();
 }
 
 String TnDataSet::GetTriggerFieldName() const { return FTriggerField ? FTriggerField->GetFieldName() : String(); }
