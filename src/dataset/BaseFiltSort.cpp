@@ -83,7 +83,9 @@ TBaseFiltSort::TBaseFiltSort(TComponent* AOwner) : TComponent(AOwner) {
 
 TBaseFiltSort::~TBaseFiltSort() {
   Destroying();
-  SetDataSet(nullptr);
+  // The link stays for the component's own destruction, which tells the dataset that this
+  // object goes (a dataset that owns one forgets it then).
+  FDataSet = nullptr;
 }
 
 void TBaseFiltSort::SetDataSet(TnDataSet* Value) {
