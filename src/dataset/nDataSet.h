@@ -29,8 +29,18 @@ class TnDataSet : public TnBaseDataSet {
   // dictionary's name.
   virtual String GetRecordName() { return FRecordName; }
   void SetRecordName(const String& Value) { FRecordName = Value; }
-  const String& GetDisplayName() const { return FDisplayName; }
-  void SetDisplayName(const String& Value) { FDisplayName = Value; }
+  // The name users see: DisplayName, else the component's name (tables: the file's).
+  virtual String GetDisplayName() const { return FDisplayName.empty() ? GetName() : FDisplayName; }
+  // A value equal to the component's name clears DisplayName.
+  void SetDisplayName(const String& Value) { FDisplayName = Value == GetName() ? String() : Value; }
+  // Custom columns of a table; -1 where that means nothing.
+  virtual Integer GetCustomFieldCount() { return -1; }
+  virtual TField* CustomFieldByName(const String&) { return nullptr; }
+  // Tables of the system database answer true.
+  virtual bool GetIsSystem() { return false; }
+  // The real field name of a field alias of this dataset's table; empty when Name is none.
+  // Tables ask the dictionary's aliases.
+  virtual String FindFieldNameByAliasName(const String&) { return String(); }
 
   bool GetDisableDomains() const override { return FDisableDomains; }
   void SetDisableDomains(bool Value) { FDisableDomains = Value; }

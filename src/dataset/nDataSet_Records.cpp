@@ -1,6 +1,6 @@
 // TnDataSet: synchronisation, record operations, field-change events, the JSON filter and
 // the reference count. Settings and the locate-or-fail searches are in nDataSet.cpp.
-#include "BaseFiltSort.h"
+#include "FiltSort.h"
 #include "nDataSet.h"
 
 namespace ledgora {
@@ -92,7 +92,7 @@ void TnDataSet::GetTaxRateFields(TField*& RegimeCodeField, TField*& DateField) {
 }
 
 void TnDataSet::SetFilterJson(const String& Value) {
-  TBaseFiltSort filter(nullptr);
+  TFiltSort filter(nullptr);
   filter.SetDataSet(this);
   filter.SetFilterJson(Value);
   SetFilterText(filter.GetFilter());

@@ -153,6 +153,18 @@ TEST_F(Records, OldPropertyValues) {
   ds.Cancel();
 }
 
+TEST_F(Records, DisplayNameFallsBackOnTheComponentName) {
+  EXPECT_EQ(ds.GetDisplayName(), u"Lines");
+  ds.SetDisplayName(u"Order lines");
+  EXPECT_EQ(ds.GetDisplayName(), u"Order lines");
+  ds.SetDisplayName(u"Lines");  // the component's name clears it
+  ds.SetName(u"Rows");
+  EXPECT_EQ(ds.GetDisplayName(), u"Rows");
+  ds.SetName(u"Lines");
+  EXPECT_EQ(ds.GetCustomFieldCount(), -1);
+  EXPECT_FALSE(ds.GetIsSystem());
+}
+
 TEST_F(Records, FlipSignsByClass) {
   ds.FlipSigns(true, true);
   EXPECT_TRUE(price->FlipSign);

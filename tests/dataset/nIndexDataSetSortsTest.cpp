@@ -242,5 +242,25 @@ TEST_F(Sorted, SetRangeVarTakesAVariantArrayOrOneValue) {
   EXPECT_EQ(Visible(), (Rows{"C1", "C2"}));
 }
 
+// A table whose column Account is also known by the alias "GLCode".
+class TAliasDataSet : public TRowIndexDataSet {
+ public:
+  String FindFieldNameByAliasName(const String& Name) override {
+    return SameText(Name, u"GLCode") ? String(u"Account") : String();
+  }
+};
+
+TEST(FiltSortAliases, FilterItemsNameFieldsByTheirAliases) {
+  TAliasDataSet ds;
+  ds.Add<TnStringField>(u"Account", 4);
+  TFiltSort fs(nullptr);
+  fs.SetDataSet(&ds);
+  fs.AddFilter(u"GLCode", foEqual, u"1-100");
+  fs.AddFilter(u"Account", foGreat, u"2");
+  EXPECT_EQ(fs.GetFilter(), u"(Account=\"1-100\") And (Account>\"2\")");
+  fs.AddFilter(u"Nope", foEqual, u"1");
+  EXPECT_THROW(fs.GetFilter(), EDatabaseError);
+}
+
 }  // namespace
 }  // namespace ledgora
