@@ -53,7 +53,8 @@ class TnDataSet : public TnBaseDataSet {
   bool GetReadonlyAffectsLayout() const override { return FReadonlyAffectsLayout; }
   void SetReadonlyAffectsLayout(bool Value) { FReadonlyAffectsLayout = Value; }
   TDisplayType GetAmountFormatting() const override { return FAmountFormatting; }
-  void SetAmountFormatting(TDisplayType Value) { FAmountFormatting = Value; }
+  // Money fields reload their currency settings for the new kind of display.
+  void SetAmountFormatting(TDisplayType Value);
 
   // ---- creating fields by domain ----
   // Creates a field for each field definition the dataset has no field for: all of them

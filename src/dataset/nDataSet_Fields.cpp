@@ -164,6 +164,12 @@ void TnDataSet::FixupFieldRelationships() {
   }
 }
 
+void TnDataSet::SetAmountFormatting(TDisplayType Value) {
+  FAmountFormatting = Value;
+  for (TField* field : Fields())
+    if (auto* money = dynamic_cast<TnCurrencyField*>(field)) money->RefreshCurrencySettings();
+}
+
 // ---- signs and labels ----
 
 void TnDataSet::FlipSigns(bool Value, bool FloatsOnly) {

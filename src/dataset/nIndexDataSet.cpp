@@ -163,6 +163,17 @@ bool TnIndexDataSet::IndexExists(const String& FieldNames, bool CaseInsensitive)
 
 bool TnIndexDataSet::IndexNameExists(const String& Name) { return FIndexDefs.IndexOf(Name) >= 0; }
 
+TIndexDef* TnIndexDataSet::IndexForFields(const String& Fields, bool Check) {
+  TIndexDef* d = FIndexDefs.GetIndexForFields(Fields, FIndexFieldOptions.Contains(ixCaseInsensitive));
+  if (!d && Check) DatabaseErrorFmt(u"No index for fields '%s'", {Fields}, this);
+  return d;
+}
+
+void TnIndexDataSet::AddIndexEntry(const String& Name) {
+  CheckBrowseMode();
+  if (!CreateIndexEntry(Name)) DuplicateKey(Name);
+}
+
 String TnIndexDataSet::PrimaryIndexName() {
   for (Integer i = 0; i < FIndexDefs.Count(); ++i)
     if (FIndexDefs.GetItem(i)->Options.Contains(ixPrimary)) return FIndexDefs.GetItem(i)->Name;

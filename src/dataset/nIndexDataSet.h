@@ -62,6 +62,11 @@ class TnIndexDataSet : public TnDataSet {
   void GetIndexNames(std::vector<String>& List);
   bool IndexExists(const String& FieldNames, bool CaseInsensitive);
   bool IndexNameExists(const String& Name);
+  // The definition that serves Fields; null, or "No index for fields '%s'" with Check.
+  TIndexDef* IndexForFields(const String& Fields, bool Check);
+  // Keys the current record into a custom index ("A record already exists with that %s
+  // code" when refused).
+  void AddIndexEntry(const String& Name);
   String PrimaryIndexName();
   String PrimaryFieldName();
 
@@ -239,6 +244,7 @@ class TnIndexDataSet : public TnDataSet {
                              TIndexOptions Options, TnIndexOptions) {
     return CreateIndex(Name, Fields, DescFields, Options);
   }
+  virtual bool CreateIndexEntry(const String&) { return false; }
   virtual void DropIndex(const String&) {}
   virtual void ClearIndex(const String&) {}
   // Ranges the cursor from buffer 1 to 2 and copies them to 3 and 4; false, with nothing

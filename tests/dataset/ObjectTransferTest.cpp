@@ -151,12 +151,16 @@ void RegisterNoted() {
 
 // The row stand-in with an in-record blob stream per blob field, as memory tables keep them.
 class TMemoDataSet : public test::TRowDataSet {
+ public:
+  // Closed here, while the buffers still free their streams.
+  ~TMemoDataSet() override { Close(); }
+
  protected:
   bool HasBufferStreams() override { return true; }
   void InternalOpen() override {
     test::TRowDataSet::InternalOpen();
-    FRecBlobOfs = FRecBufSize;
-    FRecBufSize += 4 * static_cast<Integer>(sizeof(void*));
+    FRecBlobOfs = (FRecBufSize + 7) & ~7;  // the stream pointers are aligned
+    FRecBufSize = FRecBlobOfs + 4 * static_cast<Integer>(sizeof(void*));
   }
   TRecordBuffer AllocRecordBuffer() override {
     TRecordBuffer b = test::TRowDataSet::AllocRecordBuffer();

@@ -232,6 +232,14 @@ TEST_F(Sorted, AFreedFilterAndSortObjectIsForgotten) {
   EXPECT_NE(ds.GetFiltSort(), nullptr);  // a new one on the next use
 }
 
+TEST_F(Sorted, IndexesForFieldsAndCustomEntries) {
+  EXPECT_EQ(ds.IndexForFields(u"Account", false)->Name, u"ByKey");
+  EXPECT_EQ(ds.IndexForFields(u"Period", false), nullptr);
+  EXPECT_EQ(test::ErrorText([&] { ds.IndexForFields(u"Period", true); }), "No index for fields 'Period'");
+  // The stand-in keys no custom entries: the storage's refusal is the duplicate-key error.
+  EXPECT_EQ(test::ErrorText([&] { ds.AddIndexEntry(u"Custom"); }), "A record already exists with that Custom code");
+}
+
 TEST_F(Sorted, SetRangeVarTakesAVariantArrayOrOneValue) {
   Variant start = Variant::CreateArray(0, 1, varVariant);
   VarArrayPut(start, 0, Variant(u"A"));
