@@ -219,6 +219,7 @@ class TnDataSet : public TnBaseDataSet {
  protected:
   // Copies the saved record into the new one and clears auto-increment fields.
   virtual void InitDuplicate();
+  bool LookOne(TGetMode Mode);
   void DoAfterScroll() override;
   void DoAfterPost() override;
   void ReadOnlyChanged() override;

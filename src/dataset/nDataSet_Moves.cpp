@@ -73,46 +73,30 @@ void TnDataSet::RefreshCalcFields() {
 
 // ---- looking one record ahead ----
 
-namespace {
-
-bool LookAhead(const std::function<TGetResult()>& Read) {
-  SpinSection busy(GetSpinMode());
-  try {
-    return Read() != grOK;
-  } catch (const ESpinInterrupt&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool TnDataSet::CheckEOF() {
-  if (!GetActive() || Eof()) return Eof();
+// Reads the record next to the current one (gmNext, gmPrior) into the temporary buffer in a
+// busy section of the current interrupt mode; true when there is none. The storage cursor
+// is marked moved, so the next operation puts it back. An interruption answers false.
+bool TnDataSet::LookOne(TGetMode Mode) {
   UpdateCursorPos();
-  bool result = false;
+  bool none = false;
   try {
-    result = LookAhead([this] { return GetRecord(TempBuffer(), gmNext, false); });
+    SpinSection busy(GetSpinMode());
+    try {
+      none = GetRecord(TempBuffer(), Mode, false) != grOK;
+    } catch (const ESpinInterrupt&) {
+      none = false;
+    }
   } catch (...) {
     CursorPosChanged();
     throw;
   }
   CursorPosChanged();
-  return result;
+  return none;
 }
 
-bool TnDataSet::CheckBOF() {
-  if (!GetActive() || Bof()) return Bof();
-  UpdateCursorPos();
-  bool result = false;
-  try {
-    result = LookAhead([this] { return GetRecord(TempBuffer(), gmPrior, false); });
-  } catch (...) {
-    CursorPosChanged();
-    throw;
-  }
-  CursorPosChanged();
-  return result;
-}
+bool TnDataSet::CheckEOF() { return !GetActive() || Eof() ? Eof() : LookOne(gmNext); }
+
+bool TnDataSet::CheckBOF() { return !GetActive() || Bof() ? Bof() : LookOne(gmPrior); }
 
 // ---- sliding and spinning ----
 

@@ -136,6 +136,20 @@ TEST_F(Sorted, ChangingTheIndexKeepsTheSort) {
   EXPECT_EQ(Visible(), (Rows{"A1", "B2", "C1", "B1", "A2", "C2"}));
 }
 
+TEST_F(Sorted, RefreshAndTheSavedIndexKeepTheSort) {
+  ds.ApplySort(u"Amount", TIndexOptions(), u"");
+  ds.Locate(u"Amount", Variant(30), {});
+  ds.RefreshCursorState();
+  EXPECT_EQ(amount->GetAsInteger(), 30);  // back on the record it stood on
+  EXPECT_TRUE(ds.Sorting());
+  // Range keys are edited on the dataset's own index while the sort's index is the cursor's.
+  EXPECT_EQ(ds.GetIndexField(0), amount);
+  ds.UseSavedIndex();
+  EXPECT_EQ(ds.GetIndexField(0), account);
+  ds.UseSortIndex();
+  EXPECT_EQ(ds.GetIndexField(0), amount);
+}
+
 TEST_F(Sorted, UserFilterAppliesOnlyWhileFiltered) {
   ds.SetUserFilter(u"Account=B");
   EXPECT_EQ(Visible().size(), 6u);  // compiled, not yet in force
