@@ -32,6 +32,15 @@ String FiltOpText(TFiltOp Op);
 // none does.
 TFiltOp FiltOpFromText(StringView Text);
 
+class TField;
+
+// A criteria value normalised for the field: text cut to the field's size (upper-case for
+// upper-case fields), numbers as their invariant decimal or fixed-point text.
+void NormaliseCriteriaValue(TnDataSet* DataSet, TField* Field, String& Value);
+// The criteria read value by value in its display form, joined by ","; empty for empty
+// criteria. Invalid dates and times raise the parser's error.
+String CriteriaDisplayText(TnDataSet* DataSet, TField* Field, TFiltOp Op, const String& Criteria);
+
 struct TFiltItem {
   String FieldName;
   TFiltOp FiltOp = foNoOp;

@@ -206,6 +206,11 @@ class TnIndexDataSet : public TnDataSet {
   virtual bool FilterRecord(TRecordBuffer Buffer);
   bool GetFilterClone() const { return FFilterClone; }
   void SetFilterClone(bool Value);
+  // A criteria value normalised for the field's type (cut and upper-cased text, invariant
+  // numbers); storages with their own rules refine it.
+  virtual void FilterValue(TField* Field, String& Value);
+  // The criteria text value by value in its display form, joined by ",".
+  String ParseCriteria(TField* Field, Integer FiltOp, const String& Value);
   // Whether the field takes part in the sort or in either filter.
   bool FieldInFilterSort(TField* Field);
   bool FieldInSort(TField* Field) const;

@@ -195,6 +195,12 @@ bool TnIndexDataSet::FindRecord(bool Restart, bool GoForward) {
   return true;
 }
 
+void TnIndexDataSet::FilterValue(TField* Field, String& Value) { NormaliseCriteriaValue(this, Field, Value); }
+
+String TnIndexDataSet::ParseCriteria(TField* Field, Integer FiltOp, const String& Value) {
+  return CriteriaDisplayText(this, Field, static_cast<TFiltOp>(FiltOp), Value);
+}
+
 // ---- the filter and sort object ----
 
 TBaseFiltSort* TnIndexDataSet::GetFiltSort() {

@@ -97,6 +97,35 @@ TEST_F(FiltSort, ItemConditions) {
   }
 }
 
+TEST_F(FiltSort, CriteriaInTheirDisplayForm) {
+  struct Case {
+    const char* name;
+    TField* field;
+    TFiltOp op;
+    String criteria, expected;
+  };
+  const Case cases[] = {
+      {"quoted text keeps its quotes", name, foEqual, u"ab,\"c,d\"", u"ab,\"c,d\""},
+      {"literal takes the whole line", name, foLiteralEqual, u"a, b", u"a, b"},
+      {"text cut to the field size", name, foEqual, u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrst"},
+      {"integers read leniently", qty, foInside, u"1, 2x,-3", u"1,2,-3"},
+      {"empty booleans are false", flag, foEqual, u",", u"False,False"},
+      {"relative dates", date, foEqual, u"date+0,Date-7,systemdate+2", u"Date,Date-7,SystemDate+2"},
+      {"absolute dates without marks", date, foEqual, u"1/2/2026", DateToStr(EncodeDate(2026, 2, 1))},
+      {"bracketed expressions pass", amount, foGreat, u"[Total]", u"[Total]"},
+      {"another field of the kind", date, foLess, u"Due", u"Due"},
+      {"nothing for empty criteria", qty, foEqual, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CriteriaDisplayText(&ds, c.field, c.op, c.criteria), c.expected);
+  }
+  String v = u"1234.5678";
+  NormaliseCriteriaValue(&ds, amount, v);
+  EXPECT_EQ(v, FloatToStrF(1234.5678, ffFixed, 15, ds.GetFieldDecimals(amount)));
+  EXPECT_THROW(CriteriaDisplayText(&ds, date, foEqual, u"31/31/2026"), Exception);
+}
+
 TEST_F(FiltSort, CriteriaCannotInjectIntoTheCondition) {
   // A number or Boolean criteria must be one; text is always a quoted literal.
   EXPECT_THROW(Condition(u"Qty", foEqual, u"1) Or (1=1"), EConvertError);
