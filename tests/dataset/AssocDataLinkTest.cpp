@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "RowDataSet.h"
 #include "nStringFields.h"
 
@@ -29,20 +31,26 @@ struct Assoc : ::testing::Test {
   TnStringField* other = head.Add<TnStringField>(u"Other", 10);
   TnStringField* lineCode = lines.Add<TnStringField>(u"LineCode", 3);
 
+  TDataSource source;  // of head, where the source fields live
+
   void SetUp() override {
     for (TRowDataSet* ds : {&head, &lines}) {
       ds->Open();
       ds->Append();
       ds->Post();
     }
+    source.SetDataSet(&head);
+  }
+  // A link from code to Assoc, attached to head.
+  std::unique_ptr<TAssocDataLink> Link(TField* Assoc) {
+    auto link = std::make_unique<TAssocDataLink>(code, Assoc);
+    link->SetDataSource(&source);
+    return link;
   }
 };
 
 TEST_F(Assoc, ASourceChangeRefreshesTheAssociatedFieldOfTheSameRecord) {
-  TDataSource source;
-  source.SetDataSet(&head);
-  TAssocDataLink link(code, name);
-  link.SetDataSource(&source);
+  auto link = Link(name);
   Heard heard(&head);
   head.Edit();
   code->SetAsString(u"NZD");
@@ -51,14 +59,10 @@ TEST_F(Assoc, ASourceChangeRefreshesTheAssociatedFieldOfTheSameRecord) {
   other->SetAsString(u"x");  // not the source: nothing for the associated field
   EXPECT_FALSE(heard.HeardField(name));
   head.Cancel();
-  link.SetDataSource(nullptr);
 }
 
 TEST_F(Assoc, AnotherDatasetReReadsItsRecordOrHearsTheFieldWhileEditing) {
-  TDataSource source;
-  source.SetDataSet(&head);
-  TAssocDataLink link(code, lineCode);
-  link.SetDataSource(&source);
+  auto link = Link(lineCode);
   Heard heard(&lines);
 
   head.Edit();
@@ -75,7 +79,6 @@ TEST_F(Assoc, AnotherDatasetReReadsItsRecordOrHearsTheFieldWhileEditing) {
   head.Cancel();  // a dataset change of the source
   EXPECT_TRUE(heard.HeardField(lineCode));
   lines.Cancel();
-  link.SetDataSource(nullptr);
 }
 
 TEST(SettingsCopies, TheSharedMembersMoveAndTheOthersStay) {
