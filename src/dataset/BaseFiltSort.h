@@ -32,6 +32,15 @@ String FiltOpText(TFiltOp Op);
 // none does.
 TFiltOp FiltOpFromText(StringView Text);
 
+class TField;
+
+// A criteria value normalised for the field: text cut to the field's size (upper-case for
+// upper-case fields), numbers as their invariant decimal or fixed-point text.
+void NormaliseCriteriaValue(TnDataSet* DataSet, TField* Field, String& Value);
+// The criteria read value by value in its display form, joined by ","; empty for empty
+// criteria. Invalid dates and times raise the parser's error.
+String CriteriaDisplayText(TnDataSet* DataSet, TField* Field, TFiltOp Op, const String& Criteria);
+
 struct TFiltItem {
   String FieldName;
   TFiltOp FiltOp = foNoOp;
@@ -148,6 +157,16 @@ class TBaseFiltSort : public TComponent {
   // the sort).
   void WriteToStream(TStream* aStream, Integer aFiltId) const;
   void WriteToStream(TStream* aStream, const String& aPrefix) const;
+
+  // ---- applying ----
+  // A copy owned by AOwner; here a plain description.
+  virtual TBaseFiltSort* Clone(TComponent* AOwner);
+  // What the object does to a dataset; a plain description does nothing. The applying
+  // kind is TFiltSort.
+  virtual void Apply(TnDataSet*) {}
+  virtual void Append(TnDataSet*) {}
+  virtual void ApplySort(TnDataSet*) {}
+  virtual String AddSortIndex(TnDataSet*) { return String(); }
 
   TFiltSortEvent OnApply, OnAutoApply, OnFilterSortChange, OnFilterSortReset;
 

@@ -11,6 +11,7 @@
 #include "Format.h"
 #include "SysUtils.h"
 #include "nDataSet.h"
+#include "nIndexDataSet.h"
 #include "uCSVParser.h"
 #include "uStrMemUtils_Parse.h"
 
@@ -76,8 +77,10 @@ struct TCriteriaReader {
     Parser.SetLine(Criteria);
   }
 
-  // The next value as a literal of the filter language; false at the end of the criteria.
-  bool ReadValue(String& Value) {
+  // The next value: with Filter a literal of the filter language, else the display form
+  // (quoted text keeps its quotes, values normalised for the field, dates in the short date
+  // format without "#"). False at the end of the criteria.
+  bool ReadValue(String& Value, bool Filter = true) {
     const TFieldType type = Field->GetDataType();
     const TValueKind kind = KindOf(type);
     const bool literal = kind == vkText && (Op == foLiteralEqual || Op == foLiteralNotEqual);
@@ -91,7 +94,9 @@ struct TCriteriaReader {
     Value = TrimRight(Value);
     if (Value.size() >= 2 && Value.front() == u'[' && Value.back() == u']') return true;
     if (Op != foContain && Op != foNotContain && !IsQuoted(Value) && NamesFieldOfKind(Value, kind)) return true;
-    if (!literal && IsQuoted(Value)) Value = Value.substr(1, Value.size() - 2);
+    const bool quoted = !literal && IsQuoted(Value);
+    if (quoted) Value = Value.substr(1, Value.size() - 2);
+    if (!Filter) return DisplayValue(Value, kind, quoted);
     switch (kind) {
       case vkText:
         if ((Op == foContain || Op == foNotContain) && !Value.empty()) Value = u"*" + Value + u"*";
@@ -110,7 +115,26 @@ struct TCriteriaReader {
         StrToFloat(Value, TFormatSettings::Invariant());
         break;
       case vkDate:
-        Value = DateValue(type, Value);
+        Value = DateValue(Field->GetDataType(), Value, true);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  bool DisplayValue(String& Value, TValueKind Kind, bool Quoted) {
+    if (auto* indexed = dynamic_cast<TnIndexDataSet*>(DataSet)) indexed->FilterValue(Field, Value);
+    else NormaliseCriteriaValue(DataSet, Field, Value);
+    switch (Kind) {
+      case vkText:
+        if (Quoted) Value = u"\"" + Value + u"\"";
+        break;
+      case vkBoolean:
+        if (Value.empty()) Value = u"False";
+        break;
+      case vkDate:
+        Value = DateValue(Field->GetDataType(), Value, false);
         break;
       default:
         break;
@@ -125,18 +149,58 @@ struct TCriteriaReader {
     return false;
   }
 
-  static String DateValue(TFieldType Type, const String& Value) {
+  // Relative dates as Date+N / SystemDate-N; absolute ones rewritten in the short formats,
+  // between "#" as literals.
+  static String DateValue(TFieldType Type, const String& Value, bool Filter) {
     if (Value.empty()) return Value;
+    auto mark = [Filter](const String& S) { return Filter ? Enclose(S, u'#') : S; };
     if (Type == ftDate) {
       const String ident = LeadingIdentifier(Value);
       if (AnsiSameText(ident, u"Date")) return RelativeDate(u"Date", StringView(Value).substr(4));
       if (AnsiSameText(ident, u"SystemDate")) return RelativeDate(u"SystemDate", StringView(Value).substr(10));
-      return Enclose(DateToStr(ParseDate(Value)), u'#');
+      return mark(DateToStr(ParseDate(Value)));
     }
-    if (Type == ftTime) return Enclose(TimeToStr(ParseTime(Value)), u'#');
-    return Enclose(DateTimeToStr(ParseDateTimeDef(Value)), u'#');
+    if (Type == ftTime) return mark(TimeToStr(ParseTime(Value)));
+    return mark(DateTimeToStr(ParseDateTimeDef(Value)));
   }
 };
+
+}  // namespace
+
+void NormaliseCriteriaValue(TnDataSet* DataSet, TField* Field, String& Value) {
+  switch (Field->GetDataType()) {
+    case ftString: case ftWideString:
+      if (Value.size() > static_cast<size_t>(Field->GetSize())) Value.resize(static_cast<size_t>(Field->GetSize()));
+      if (DataSet->GetFieldAttributes(Field).Contains(faLink))
+        for (char16_t& c : Value)
+          if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      break;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+      Value = IntToStr(ParseInteger(Value, false));
+      break;
+    case ftFloat: case ftCurrency: case ftBCD:
+      Value = FloatToStrF(ParseFloat(Value, false), ffFixed, 15, DataSet->GetFieldDecimals(Field));
+      break;
+    case ftLargeint:
+      Value = IntToStr(ParseInt64(Value));
+      break;
+    default:
+      break;
+  }
+}
+
+String CriteriaDisplayText(TnDataSet* DataSet, TField* Field, TFiltOp Op, const String& Criteria) {
+  if (Criteria.empty()) return String();
+  TCriteriaReader reader(DataSet, Field, Op, Criteria);
+  String result, v;
+  while (reader.ReadValue(v, false)) {
+    if (!result.empty()) result += u',';
+    result += v;
+  }
+  return result;
+}
+
+namespace {
 
 bool HasWildcard(const String& V) { return V.find_first_of(u"*?") != String::npos; }
 
@@ -144,7 +208,9 @@ bool HasWildcard(const String& V) { return V.find_first_of(u"*?") != String::npo
 
 String TBaseFiltSort::ItemAsString(const TFiltItem& Item) const {
   Assert(FDataSet != nullptr, u"A filter and sort object needs a dataset");
-  TField* field = FDataSet->FieldByName(Item.FieldName);
+  // Users and saved selections may name a field by its alias.
+  const String alias = FDataSet->FindFieldNameByAliasName(Item.FieldName);
+  TField* field = FDataSet->FieldByName(alias.empty() ? Item.FieldName : alias);
   const String F = field->GetFieldName();
   const TValueKind kind = KindOf(field->GetDataType());
   const bool text = kind == vkText;

@@ -13,6 +13,7 @@
 #include "nFloatFields.h"
 #include "nNumericFields.h"
 #include "nStringFields.h"
+#include "uStream.h"
 
 namespace ledgora {
 namespace {
@@ -94,6 +95,35 @@ TEST_F(FiltSort, ItemConditions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(U8(Condition(c.field, c.op, c.criteria)), U8(c.expected));
   }
+}
+
+TEST_F(FiltSort, CriteriaInTheirDisplayForm) {
+  struct Case {
+    const char* name;
+    TField* field;
+    TFiltOp op;
+    String criteria, expected;
+  };
+  const Case cases[] = {
+      {"quoted text keeps its quotes", name, foEqual, u"ab,\"c,d\"", u"ab,\"c,d\""},
+      {"literal takes the whole line", name, foLiteralEqual, u"a, b", u"a, b"},
+      {"text cut to the field size", name, foEqual, u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrst"},
+      {"integers read leniently", qty, foInside, u"1, 2x,-3", u"1,2,-3"},
+      {"empty booleans are false", flag, foEqual, u",", u"False,False"},
+      {"relative dates", date, foEqual, u"date+0,Date-7,systemdate+2", u"Date,Date-7,SystemDate+2"},
+      {"absolute dates without marks", date, foEqual, u"1/2/2026", DateToStr(EncodeDate(2026, 2, 1))},
+      {"bracketed expressions pass", amount, foGreat, u"[Total]", u"[Total]"},
+      {"another field of the kind", date, foLess, u"Due", u"Due"},
+      {"nothing for empty criteria", qty, foEqual, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CriteriaDisplayText(&ds, c.field, c.op, c.criteria), c.expected);
+  }
+  String v = u"1234.5678";
+  NormaliseCriteriaValue(&ds, amount, v);
+  EXPECT_EQ(v, FloatToStrF(1234.5678, ffFixed, 15, ds.GetFieldDecimals(amount)));
+  EXPECT_THROW(CriteriaDisplayText(&ds, date, foEqual, u"31/31/2026"), Exception);
 }
 
 TEST_F(FiltSort, CriteriaCannotInjectIntoTheCondition) {
@@ -304,6 +334,49 @@ TEST_F(FiltSort, MalformedJsonLeavesTheObjectUnchanged) {
   // Empty text clears.
   fs.SetFilterJson(u"");
   EXPECT_TRUE(fs.GetFilters().empty());
+}
+
+// The stream escape: ESC followed by ' for a quote, r and n for the line ends.
+String Unescape(StringView S) {
+  String r;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'\x1b' && i + 1 < S.size()) {
+      const char16_t c = S[++i];
+      r += c == u'\'' ? u'"' : c == u'r' ? u'\r' : c == u'n' ? u'\n' : c;
+    } else {
+      r += S[i];
+    }
+  }
+  return r;
+}
+
+TEST_F(FiltSort, StreamLinesCarryEveryCriteriaAndSortTextBack) {
+  for (const String& text : kAwkward) {
+    SCOPED_TRACE(U8(text));
+    TBaseFiltSort a(nullptr);
+    a.AddFilter(u"Name", foContain, text);
+    a.Sorts().Add(u"Qty", true);
+    a.Sorts().Add(u"Name");
+    TMemoryStream stream;
+    a.WriteToStream(&stream, String(u"P."));
+    stream.SetPosition(0);
+    TTextStream reader(&stream);
+    const String filterLine = reader.GetLine();
+    const String prefix = u"P.Filter=Name,13,\"";
+    ASSERT_EQ(filterLine.substr(0, prefix.size()), prefix);
+    ASSERT_EQ(filterLine.back(), u'"');
+    // Each line holds one item: the criteria's own line ends are escaped. The lines are ANSI
+    // text, so a letter outside the code page comes back as the code page has it.
+    EXPECT_EQ(Unescape(StringView(filterLine).substr(prefix.size(), filterLine.size() - prefix.size() - 1)),
+              AnsiToString(StringToAnsi(text)));
+    const String sortLine = reader.GetLine();
+    EXPECT_EQ(sortLine, u"Sort=\"-Qty;+Name\"");
+    TBaseFiltSort b(nullptr);
+    b.SetSort(sortLine.substr(6, sortLine.size() - 7));
+    EXPECT_EQ(b.GetAutoSort(), a.GetAutoSort());
+    EXPECT_EQ(b.GetAutoSortJson(), a.GetAutoSortJson());
+    EXPECT_TRUE(reader.GetLine().empty());
+  }
 }
 
 TEST_F(FiltSort, StreamLines) {
