@@ -32,15 +32,6 @@ struct TKeyBuffer {
   std::vector<Byte> Data;  // a record buffer whose key fields hold the key
 };
 
-// The cursor's description of the active index; subclasses fill it in SwitchToIndex.
-struct TnIndexDesc {
-  Integer FFieldCount = 0;
-  std::vector<Word> FFieldMap;    // field number per key field, in key order
-  std::vector<bool> FDescFieldMap;  // descending flag per key field
-  TIndexOptions FOptions;
-  Word FKeySize = 0;
-};
-
 class TnIndexDataSet : public TnDataSet {
  public:
   static constexpr Integer KeyBufferCount = 8;

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "ErrorText.h"
+#include "TableFixture.h"
+#include "ZvCursor.h"
+#include "ZvFileFormat.h"
+#include "nBits.h"
+#include "ZvFieldDefs.h"
+#include "ZvIndexDef.h"
+#include "nDateFields.h"
+#include "nFloatFields.h"
+#include "nNumericFields.h"
+#include "nStringFields.h"
+
+namespace ledgora::test {
+namespace {
+
+using Tables = TableFixture;
+
+// Five records: codes A1..A5 with names, kinds, groups and numbers that order differently.
+void AddFive(TzvTable& T) {
+  struct Row {
+    const char16_t* Code;
+    const char16_t* Name;
+    const char16_t* Kind;
+    const char16_t* Grp;
+    Integer Num;
+  };
+  const Row rows[] = {{u"A3", u"cherry", u"N", u"G2", 30}, {u"A1", u"Apple", u"N", u"G1", 50},
+                      {u"A5", u"elder", u"X", u"G1", 10}, {u"A2", u"banana", u"X", u"G2", 20},
+                      {u"A4", u"Date", u"N", u"G1", 40}};
+  for (const Row& r : rows) TableFixture::Add(T, r.Code, r.Name, r.Kind, r.Grp, r.Num, r.Num / 4.0);
+}
+
+TEST_F(Tables, OpensByNameWithFieldsOfTheTableAndRefusesWhatItCannot) {
+  auto& co = Co();
+  // a table the database does not have
+  {
+    TzvTable t;
+    t.SetDatabase(co.Company.get());
+    t.SetTableName(u"NOSUCH");
+    EXPECT_EQ(ErrorText([&] { t.Open(); }), "Table 'NOSUCH' not found in database 'Company'");
+    EXPECT_FALSE(t.GetActive());
+  }
+  auto t = co.Table();
+  // the fields follow the file's definitions, each of the framework's class for its type
+  ASSERT_EQ(t->GetFieldCount(), 8);
+  EXPECT_NE(dynamic_cast<TnStringField*>(t->FieldByName(u"Code")), nullptr);
+  EXPECT_EQ(t->FieldByName(u"Code")->GetSize(), 8);
+  EXPECT_TRUE(t->FieldByName(u"Code")->GetRequired());
+  EXPECT_NE(dynamic_cast<TnIntegerField*>(t->FieldByName(u"Num")), nullptr);
+  EXPECT_NE(dynamic_cast<TnFloatField*>(t->FieldByName(u"Amount")), nullptr);
+  EXPECT_NE(dynamic_cast<TnBooleanField*>(t->FieldByName(u"Flag")), nullptr);
+  EXPECT_NE(dynamic_cast<TnDateField*>(t->FieldByName(u"Day")), nullptr);
+  EXPECT_EQ(t->GetFieldDefs().Count(), 8);
+  EXPECT_EQ(t->GetIndexDefs().GetCount(), 5);
+  EXPECT_EQ(t->IndexDefs().Find(u"NumDown")->Fields, u"Num;Code");
+  // names stay fixed while the table is open
+  for (auto set : {+[](TzvTable& x) { x.SetTableName(u"OTHER"); }, +[](TzvTable& x) { x.SetDatabaseName(u"System"); },
+                   +[](TzvTable& x) { x.SetSessionName(u"Other"); }})
+    EXPECT_EQ(ErrorText([&] { set(*t); }), "Cannot perform this operation on an open database");
+  EXPECT_EQ(t->GetTableName(), u"ZTEST");
+}
+
+TEST_F(Tables, ValuesRoundTripThroughTheFileInEveryIndexOrder) {
+  auto& co = Co();
+  {
+    auto t = co.Table();
+    AddFive(*t);
+    ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A5")), {}));
+    t->Edit();
+    t->FieldByName(u"Flag")->SetAsBoolean(true);
+    t->FieldByName(u"Day")->SetAsDateTime(EncodeDate(2026, 12, 18));
+    t->Post();
+    EXPECT_EQ(t->GetRecordCount(), 5);
+  }
+  auto t = co.Table();  // a fresh open reads what the file holds
+  struct Order {
+    const char16_t* Index;
+    const char* Codes;
+  };
+  const Order orders[] = {{u"Code", "A1 A2 A3 A4 A5"},     {u"KindCode", "A1 A3 A4 A2 A5"},
+                          {u"GrpNum", "A5 A4 A1 A2 A3"},   {u"NumDown", "A1 A4 A3 A2 A5"},
+                          {u"Name", "A1 A2 A3 A4 A5"},     {u"", "A3 A1 A5 A2 A4"}};
+  for (const Order& o : orders) {
+    t->SetIndexName(o.Index);
+    EXPECT_EQ(Codes(*t), o.Codes) << StringToUTF8(o.Index);
+  }
+  t->SetIndexName(u"Code");
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A5")), {}));
+  EXPECT_EQ(t->FieldByName(u"Name")->GetAsString(), u"elder");
+  EXPECT_EQ(t->FieldByName(u"Num")->GetAsInteger(), 10);
+  EXPECT_DOUBLE_EQ(t->FieldByName(u"Amount")->GetAsFloat(), 2.5);
+  EXPECT_TRUE(t->FieldByName(u"Flag")->GetAsBoolean());
+  EXPECT_EQ(t->FieldByName(u"Day")->GetAsDateTime(), EncodeDate(2026, 12, 18));
+  EXPECT_EQ(t->RawFieldByName(u"Num").AsInteger(), 10);
+  EXPECT_EQ(ErrorText([&] { t->RawFieldByName(u"Nope"); }), "Field 'Nope' not found");
+  // record numbers are the file's slots, in the order the records were added
+  EXPECT_EQ(t->GetRecNo(), 3);
+  t->First();
+  t->SetRecNo(4);
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A2");
+  // a bookmark comes back to its record in another index order
+  const TBookmark b = t->GetBookmark();
+  t->SetIndexName(u"NumDown");
+  t->First();
+  t->GotoBookmark(b);
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A2");
+  t->Next();
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A5");
+}
+
+// The key search family on a stored table: what moves, what stays, what is raised.
+TEST_F(Tables, KeySearchEdgeCases) {
+  auto t = Co().Table();
+  AddFive(*t);
+  Integer scrolls = 0;
+  t->AfterScroll = [&](TDataSet*) { ++scrolls; };
+
+  // Exists leaves the dataset where it stood and fires no scroll event
+  t->SetRecNo(5);
+  for (const char16_t* code : {u"A2", u"ZZ"}) {
+    scrolls = 0;
+    t->Exists(u"Code", {Variant(String(code))});
+    EXPECT_EQ(t->GetRecNo(), 5);
+    EXPECT_EQ(scrolls, 0);
+  }
+  // by key on the active index, by a non-key field (scan), case-insensitive and partial
+  struct Search {
+    const char16_t* Fields;
+    TKeyValues Values;
+    TLocateOptions Options;
+    const char16_t* Found;  // nullptr: not found, the position kept
+  };
+  const Search searches[] = {
+      {u"Code", {Variant(String(u"A4"))}, {}, u"A4"},
+      {u"Code", {Variant(String(u"A"))}, {}, nullptr},
+      {u"Code", {Variant(String(u"a"))}, {loPartialKey, loCaseInsensitive}, u"A1"},
+      {u"Code", {Variant(String(u"A"))}, {loPartialKey}, u"A1"},
+      {u"Name", {Variant(String(u"DATE"))}, {}, nullptr},
+      {u"Name", {Variant(String(u"DATE"))}, {loCaseInsensitive}, u"A4"},
+      {u"Name", {Variant(String(u"ch"))}, {loPartialKey}, u"A3"},
+      {u"Grp;Num", {Variant(String(u"G1")), Variant(40)}, {}, u"A4"},
+      {u"Num", {Variant(20)}, {}, u"A2"},
+      {u"Num", {Variant(21)}, {}, nullptr},
+  };
+  for (const Search& s : searches) {
+    t->SetRecNo(3);
+    const bool found = t->Locate(s.Fields, s.Values, s.Options);
+    EXPECT_EQ(found, s.Found != nullptr) << StringToUTF8(s.Fields);
+    EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), s.Found ? String(s.Found) : String(u"A5"))
+        << StringToUTF8(s.Fields);
+  }
+  // FindKey and FindNearest on a two-field index, with a partial key
+  t->SetIndexName(u"GrpNum");
+  EXPECT_TRUE(t->FindKey({Variant(String(u"G2")), Variant(30)}));
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A3");
+  EXPECT_TRUE(t->FindKey({Variant(String(u"G2"))}));
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A2");
+  EXPECT_FALSE(t->FindKey({Variant(String(u"G3"))}));
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A2");
+  t->FindNearest({Variant(String(u"G1")), Variant(45)});
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A1");
+  // past the last key: the last record
+  t->FindNearest({Variant(String(u"G9"))});
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A3");
+  // Lookup reads without moving
+  t->SetIndexName(u"Code");
+  t->First();
+  EXPECT_EQ(t->Lookup(u"Code", Variant(String(u"A3")), u"Name").AsString(), u"cherry");
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A1");
+
+  // Probe on an existing key changes nothing; Ensure finds or starts a record
+  EXPECT_FALSE(t->Probe(u"Code", {Variant(String(u"A2"))}));
+  EXPECT_EQ(t->GetRecordCount(), 5);
+  EXPECT_FALSE(t->Ensure(u"Code", {Variant(String(u"A2"))}));
+  EXPECT_EQ(t->GetState(), dsEdit);
+  EXPECT_EQ(t->FieldByName(u"Name")->GetAsString(), u"banana");
+  t->Cancel();
+  EXPECT_TRUE(t->Ensure(u"Code", {Variant(String(u"B1"))}));
+  EXPECT_EQ(t->GetState(), dsInsert);
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"B1");
+  EXPECT_TRUE(t->FieldByName(u"Name")->GetIsNull());
+  t->Cancel();
+  EXPECT_TRUE(t->Probe(u"Code", {Variant(String(u"B1"))}));
+  EXPECT_EQ(t->GetRecordCount(), 6);
+
+  // the not-found errors: a one-letter code is left out of the key text; an empty key
+  const String name = t->GetRecordName();
+  EXPECT_EQ(ErrorText([&] { t->CheckLocate(u"Kind;Num", {Variant(String(u"N")), Variant(99)}); }),
+            StringToUTF8(name) + " '99' not found");
+  EXPECT_EQ(ErrorText([&] { t->CheckLocate(u"Code", {Variant(String())}); }), StringToUTF8(name) + "  not found");
+  // AddRecordOpt skips a name that is no field
+  t->AddRecordOpt({u"Code", u"Nothing", u"Num"}, {Variant(String(u"C1")), Variant(1), Variant(7)});
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"C1")), {}));
+  EXPECT_EQ(t->FieldByName(u"Num")->GetAsInteger(), 7);
+  // a bookmark of a deleted record lands on a neighbour
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A3")), {}));
+  const TBookmark gone = t->GetBookmark();
+  t->Delete();
+  t->First();
+  t->BookmarkNearest(gone);
+  const String at = t->FieldByName(u"Code")->GetAsString();
+  EXPECT_TRUE(at == u"A2" || at == u"A4") << StringToUTF8(at);
+}
+
+TEST_F(Tables, ChangesLocksAndTransactions) {
+  auto& co = Co();
+  auto t = co.Table();
+  AddFive(*t);
+  // a repeated unique key is refused and the record stays in insert
+  t->Append();
+  t->FieldByName(u"Code")->SetAsString(u"A1");
+  EXPECT_THROW(t->Post(), Exception);
+  EXPECT_EQ(t->GetState(), dsInsert);
+  t->Cancel();
+  // an edit changes the record in place; its index order follows
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A5")), {}));
+  t->Edit();
+  t->FieldByName(u"Num")->SetAsInteger(99);
+  t->Post();
+  t->SetIndexName(u"NumDown");
+  t->First();
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"A5");
+  // a second dataset of the table sees the lock the first holds
+  auto other = co.Table();
+  ASSERT_TRUE(other->Locate(u"Code", Variant(String(u"A5")), {}));
+  t->Edit();
+  EXPECT_FALSE(other->TryLock());
+  t->Cancel();
+  EXPECT_TRUE(other->TryLock());
+  other->Unlock();
+  // a rollback takes back what the transaction added and changed; a commit keeps it
+  co.Company->StartTrans();
+  Add(*t, u"T1", u"trans", u"N", u"G9", 1);
+  t->SetIndexName(u"Code");
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A1")), {}));
+  t->Delete();
+  EXPECT_EQ(Codes(*t), "A2 A3 A4 A5 T1");
+  co.Company->RollbackTrans();
+  t->Refresh();
+  EXPECT_EQ(Codes(*t), "A1 A2 A3 A4 A5");
+  co.Company->StartTrans();
+  Add(*t, u"T2", u"kept", u"N", u"G9", 2);
+  co.Company->CommitTrans();
+  other->RefreshTable();
+  EXPECT_EQ(Codes(*other), "A1 A2 A3 A4 A5 T2");
+  // EmptyTable removes every record
+  other.reset();
+  t->EmptyTable();
+  EXPECT_TRUE(t->IsEmpty());
+  EXPECT_EQ(t->GetRecordCount(), 0);
+}
+
+TEST_F(Tables, RecordAutoReservesNumbersUpToTheLimit) {
+  auto t = Co().Table();
+  EXPECT_EQ(t->RecordAuto(0), 0);
+  EXPECT_EQ(t->RecordAuto(5), 5);
+  EXPECT_EQ(t->RecordAuto(1), 6);
+  EXPECT_EQ(t->RecordAuto(0), 6);
+  // near the top the counter refuses rather than wrap
+  const auto unchanged = static_cast<Integer>(0x80000000);
+  TzvDataHead8 head{unchanged, unchanged, unchanged, 2147483640, unchanged, unchanged};
+  t->GetCursor()->Resize(head);
+  EXPECT_EQ(t->RecordAuto(6), 2147483646);
+  EXPECT_EQ(ErrorText([&] { t->RecordAuto(1); }), "Table 'ZTEST' at AutoInc limit 2147483646");
+  EXPECT_EQ(t->RecordAuto(0), 2147483646);
+}
+
+TEST_F(Tables, SubTypeAndBitSetsNarrowTheView) {
+  auto t = Co().Table(u"KindCode");
+  AddFive(*t);
+  t->SetSubType(u"N");
+  EXPECT_EQ(Codes(*t), "A1 A3 A4");
+  EXPECT_EQ(t->GetRecordCount(), 3);
+  t->SetSubType(u"X");
+  EXPECT_EQ(Codes(*t), "A2 A5");
+  t->SetSubType(String());
+  EXPECT_EQ(Codes(*t), "A1 A3 A4 A2 A5");
+  // record numbers 1, 2 and 4 (A3, A1, A2) in a bit set
+  TnBits bits;
+  bits.SetSize(8);
+  for (Integer r : {1, 2, 4}) bits.SetBit(r);
+  t->SetIncludeBits(bits);
+  EXPECT_EQ(Codes(*t), "A1 A3 A2");
+  t->SetExcludeBits(bits);
+  t->SetIncludeBits(TnBits());
+  t->CancelBits();
+  t->SetExcludeBits(bits);
+  EXPECT_EQ(Codes(*t), "A4 A5");
+  t->CancelBits();
+  EXPECT_EQ(t->GetRecordCount(), 5);
+}
+
+TEST_F(Tables, ClonesShareTheFileAndFollowTheSource) {
+  auto t = Co().Table(u"NumDown");
+  AddFive(*t);
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A3")), {}));
+  TzvTable clone;
+  clone.CloneCursor(t.get(), true);
+  EXPECT_EQ(clone.GetCloneTable(), t.get());
+  EXPECT_EQ(clone.GetIndexName(), u"NumDown");
+  EXPECT_EQ(clone.FieldByName(u"Code")->GetAsString(), u"A3");
+  clone.Next();
+  EXPECT_EQ(clone.FieldByName(u"Code")->GetAsString(), u"A2");
+  clone.Edit();
+  clone.FieldByName(u"Name")->SetAsString(u"changed");
+  clone.Post();
+  t->Refresh();
+  ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"A2")), {}));
+  EXPECT_EQ(t->FieldByName(u"Name")->GetAsString(), u"changed");
+  clone.Close();
+  EXPECT_EQ(clone.GetCloneTable(), nullptr);
+  EXPECT_EQ(Codes(*t), "A1 A4 A3 A2 A5");
+}
+
+}  // namespace
+}  // namespace ledgora::test
