@@ -43,8 +43,14 @@ bool TzvCustomTable::SetCursorRange() {
   TzvIndexDef* index = FCursor->FActiveIndex;
   const TKeyString loKey = lo->Modified ? FCursor->ExtractKey(index, lo->Data.data()) : TKeyString();
   const TKeyString hiKey = hi->Modified ? FCursor->ExtractKey(index, hi->Data.data()) : TKeyString();
-  FCursor->SetRange(loKey, lo->FieldCount, lo->Exclusive && lo->Modified, hiKey, hi->FieldCount,
-                    hi->Exclusive && hi->Modified);
+  // the limits are given in the index's order; an all-descending index keeps its keys in
+  // ascending order and reads them backwards, so its range runs from the end limit
+  if (index && index->AllDescending())
+    FCursor->SetRange(hiKey, hi->FieldCount, hi->Exclusive && hi->Modified, loKey, lo->FieldCount,
+                      lo->Exclusive && lo->Modified);
+  else
+    FCursor->SetRange(loKey, lo->FieldCount, lo->Exclusive && lo->Modified, hiKey, hi->FieldCount,
+                      hi->Exclusive && hi->Modified);
   FCursor->MoveToBOF();
   CopyKey(kiRangeStart, kiCurRangeStart);
   CopyKey(kiRangeEnd, kiCurRangeEnd);
