@@ -272,7 +272,10 @@ namespace {
 
 Integer FieldSizeOf(const TzvFieldDef& Def) {
   switch (Def.FDataType) {
-    case zvString: case zvCString: case zvBytes: case zvVarBytes: case zvVariant: return Def.FDataSize;
+    case zvString: case zvCString: case zvBytes: return Def.FDataSize;
+    // the stored slot holds a length word (and a type word) before the payload
+    case zvVarBytes: return Def.FDataSize - 2;
+    case zvVariant: return Def.FDataSize - 4;
     case zvUString: case zvCUString: return Def.FDataSize / 2;
     default: return 0;
   }
@@ -571,6 +574,14 @@ void TzvCustomTable::CaptureCursor(TzvContext&, bool Locks, bool CommitAware) {
   if (!FCursor) return;
   FCursor->InContext(true, CommitAware);
   if (Locks) FShared->FLockMap->Release(FCursor.get());
+}
+
+void TzvCustomTable::FixupRecNo(Integer OldRecNo, Integer NewRecNo) {
+  if (!GetActive()) return;
+  for (Integer i = 0; i <= GetBufferCount(); ++i) {  // the ring and the spare buffer
+    TRecordBuffer b = GetBuffer(i);
+    if (b && RecNoOf(b) == OldRecNo) std::memcpy(b + FBookmarkOfs, &NewRecNo, 4);
+  }
 }
 
 bool TzvCustomTable::OnRebuild() {

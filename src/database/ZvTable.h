@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "ZvCommit.h"
 #include "ZvCursorOwner.h"
 #include "nIndexDataSet.h"
 
@@ -39,7 +40,7 @@ using TzvDataEventHandler =
     std::function<void(TzvCustomTable* Sender, TzvDataEvent Event, Integer RecNo, const Byte* Buffer, TzvDataEvents Events)>;
 using TzvTableUpdatedEvent = std::function<void(TzvCustomTable* Sender, TzvDataEvents Events)>;
 
-class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner {
+class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvCommitOwner {
  public:
   explicit TzvCustomTable(TComponent* AOwner = nullptr);
   ~TzvCustomTable() override;
@@ -161,6 +162,8 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner {
   void DataEvent(TDataEvent Event, intptr_t Info) override { TnIndexDataSet::DataEvent(Event, Info); }
   void CaptureCursor(TzvContext& Context, bool Locks, bool CommitAware) override;
   void Cancel() override;
+  // IzvCommitOwner: a record added in the transaction got its committed number.
+  void FixupRecNo(Integer OldRecNo, Integer NewRecNo) override;
 
   bool LocateRecord(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,
                     bool Move) override;

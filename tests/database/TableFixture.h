@@ -41,6 +41,34 @@ inline void CreateTestTable(const String& Folder, const String& Name = u"ZTEST")
   CreateTableFiles(Folder + UpperCase(Name) + u".DAT", fields, indexes, o);
 }
 
+// The change tables of a tracking name in Folder: "<Name>DELTA" and "<Name>DTFLD".
+inline void CreateChangeTables(const String& Folder, const String& Name) {
+  TzvCreateOptions o;
+  o.Version = ReleaseOfEdition(u'Q');
+  {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    AddField(fields, u"DeltaID", zvAutoInc);
+    AddField(fields, u"AccountFile", zvString, FieldSpec().Size(8));
+    AddField(fields, u"AccountCode", zvString, FieldSpec().Size(20));
+    AddField(fields, u"ChangeType", zvString, FieldSpec().Size(1));
+    AddField(fields, u"CreatedDate", zvDate);
+    AddField(fields, u"CreatedTime", zvTime);
+    AddField(fields, u"CreatedUserCode", zvString, FieldSpec().Size(8));
+    AddIndex(indexes, u"DeltaID", u"DeltaID", {ixPrimary, ixUnique});
+    AddIndex(indexes, u"FileDelta", u"AccountFile;DeltaID", {ixUnique});
+    CreateTableFiles(Folder + UpperCase(Name) + u"DELTA.DAT", fields, indexes, o);
+  }
+  TzvFieldSchemaDefs fields;
+  TzvIndexSchemaDefs indexes(&fields);
+  AddField(fields, u"DeltaID", zvLong);
+  AddField(fields, u"FieldName", zvString, FieldSpec().Size(40));
+  AddField(fields, u"OldValue", zvVariant, FieldSpec().Size(255));
+  AddField(fields, u"NewValue", zvVariant, FieldSpec().Size(255));
+  AddIndex(indexes, u"DeltaField", u"DeltaID;FieldName", {ixPrimary, ixUnique});
+  CreateTableFiles(Folder + UpperCase(Name) + u"DTFLD.DAT", fields, indexes, o);
+}
+
 // A session and its Company database over a company folder, as a worker process opens them.
 struct OpenCompany {
   OpenCompany(const String& SysPath, const String& CompanyPath) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ErrorText.h"
 #include "TableFixture.h"
 #include "ZvCursor.h"
@@ -243,6 +245,12 @@ TEST_F(Tables, ChangesLocksAndTransactions) {
   co.Company->StartTrans();
   Add(*t, u"T2", u"kept", u"N", u"G9", 2);
   co.Company->CommitTrans();
+  // the record added in the transaction carries its committed number
+  const Integer recNo = t->GetRecNo();
+  EXPECT_GT(recNo, 0);
+  t->First();
+  t->SetRecNo(recNo);
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"T2");
   other->RefreshTable();
   EXPECT_EQ(Codes(*other), "A1 A2 A3 A4 A5 T2");
   // EmptyTable removes every record
@@ -312,6 +320,78 @@ TEST_F(Tables, ClonesShareTheFileAndFollowTheSource) {
   clone.Close();
   EXPECT_EQ(clone.GetCloneTable(), nullptr);
   EXPECT_EQ(Codes(*t), "A1 A4 A3 A2 A5");
+}
+
+// The delta rows as "type:code" and the field rows as "field:old>new", each list in delta
+// order; the field rows' deltas must be rows of the delta table.
+std::string Deltas(OpenCompany& Co, std::string* FieldRows) {
+  auto d = Co.Table(u"DeltaID", u"ZTDELTA");
+  auto f = Co.Table(u"DeltaField", u"ZTDTFLD");
+  std::string deltas;
+  if (FieldRows) FieldRows->clear();
+  for (d->First(); !d->Eof(); d->Next()) {
+    deltas += (deltas.empty() ? "" : " ") + StringToUTF8(d->FieldByName(u"ChangeType")->GetAsString()) + ":" +
+              StringToUTF8(d->FieldByName(u"AccountCode")->GetAsString());
+    EXPECT_EQ(d->FieldByName(u"AccountFile")->GetAsString(), u"ZTEST");
+    if (!FieldRows) continue;
+    f->SetRange({d->FieldByName(u"DeltaID")->GetAsVariant()}, {d->FieldByName(u"DeltaID")->GetAsVariant()});
+    for (f->First(); !f->Eof(); f->Next())
+      *FieldRows += (FieldRows->empty() ? "" : " ") + StringToUTF8(f->FieldByName(u"FieldName")->GetAsString()) +
+                    ":" + StringToUTF8(f->FieldByName(u"OldValue")->GetAsString()) + ">" +
+                    StringToUTF8(f->FieldByName(u"NewValue")->GetAsString());
+  }
+  return deltas;
+}
+
+TEST_F(Tables, ChangeTrackingWritesDeltaAndFieldRowsWithTheCommit) {
+  CreateChangeTables(CompanyPath(), u"ZT");
+  auto& co = Co();
+  co.Company->SetTableTracking(u"ZTEST", 1, u"ZT", u"Name;Num");
+  auto t = co.Table();
+  std::string fields;
+  // a rollback writes none
+  co.Company->StartTrans();
+  Add(*t, u"K1", u"first", u"N", u"G1", 5);
+  co.Company->RollbackTrans();
+  EXPECT_EQ(Deltas(co, &fields), "");
+  // one step at a time: what each commit adds
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    const char* Deltas;
+    const char* Fields;
+  };
+  const Step steps[] = {
+      {"add", [&] { Add(*t, u"K1", u"first", u"N", u"G1", 5); }, "A:K1", "Name:>first Num:>5"},
+      {"update",
+       [&] {
+         ASSERT_TRUE(t->Locate(u"Code", Variant(String(u"K1")), {}));
+         t->Edit();
+         t->FieldByName(u"Name")->SetAsString(u"second");
+         t->FieldByName(u"Grp")->SetAsString(u"G7");  // not tracked
+         t->Post();
+       },
+       "A:K1 U:K1", "Name:>first Num:>5 Name:first>second"},
+      {"new code",
+       [&] {
+         t->Edit();
+         t->FieldByName(u"Code")->SetAsString(u"K2");
+         t->Post();
+       },
+       "A:K1 U:K1 D:K1 A:K2", "Name:>first Num:>5 Name:first>second Name:second> Num:5> Name:>second Num:>5"},
+      {"delete", [&] { t->Delete(); }, "A:K1 U:K1 D:K1 A:K2 D:K2",
+       "Name:>first Num:>5 Name:first>second Name:second> Num:5> Name:>second Num:>5 Name:second> Num:5>"},
+  };
+  for (const Step& s : steps) {
+    co.Company->StartTrans();
+    s.Change();
+    co.Company->CommitTrans();
+    EXPECT_EQ(Deltas(co, &fields), s.Deltas) << s.Name;
+    EXPECT_EQ(fields, s.Fields) << s.Name;
+  }
+  // outside a transaction the rows are written with the change
+  Add(*t, u"K3", u"third", u"N", u"G1", 0);
+  EXPECT_EQ(Deltas(co, nullptr), "A:K1 U:K1 D:K1 A:K2 D:K2 A:K3");
 }
 
 }  // namespace
