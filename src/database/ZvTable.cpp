@@ -10,6 +10,7 @@
 #include "ZvField.h"
 #include "ZvFieldDefs.h"
 #include "ZvIndexDef.h"
+#include "ZvMetaData.h"
 #include "ZvSession.h"
 #include "ZvShared.h"
 #include "nBinaryFields.h"
@@ -588,6 +589,34 @@ bool TzvCustomTable::OnRebuild() {
   bool accept = true;
   if (OnRebuildEvent) OnRebuildEvent(this, accept);
   return accept;
+}
+
+void TzvCustomTable::CheckFieldAccess() {
+  CheckActive();
+  TzvSecurityAccessList& list = MetaManager().SecurityAccess;
+  Integer i;
+  if (!list.TzvMetaList<TzvSecurityAccessItem>::Find(FTableName, i, true)) return;
+  auto apply = [this](const String& Name, bool Read, bool Write) {
+    TField* f = FindField(Name);
+    if (f == nullptr) return false;
+    if (!Read) {
+      if (auto* nf = dynamic_cast<TnField*>(f)) nf->SetUnViewable(true);
+      f->SetVisible(false);
+    }
+    if (!Write) f->SetReadOnly(true);
+    return true;
+  };
+  for (; i < list.Count(); ++i) {
+    const TzvSecurityAccessItem* e = list.SortedItem(i);
+    if (!SameText(e->FTableName, FTableName)) break;
+    if (e->FFieldName.empty()) continue;
+    const bool read = e->ReadAccess(), write = e->WriteAccess();
+    if (!apply(e->FFieldName, read, write) && e->FFieldKind == sfkData)
+      throw EDatabaseError(u"Unknown field %s in table %s security access definition", {e->FFieldName, FTableName});
+    const String& name = e->FFieldName;
+    const bool twin = name.size() >= 2 && SameText(name.substr(name.size() - 2), u"Bs");
+    if (!twin) apply(name + u"Bs", read, write);
+  }
 }
 
 // ---- TzvTable ----

@@ -76,6 +76,13 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   // ("Field '%s' not found").
   Variant RawFieldByName(const String& Name);
 
+  // The logged-in user's field access from the data dictionary's security entries of the
+  // table: a field whose read access is refused becomes unviewable, one whose write access is
+  // refused read-only; each rule also covers the field's "Bs" twin when the table has one. An
+  // entry naming a data field the table lacks raises "Unknown field %s in table %s security
+  // access definition".
+  void CheckFieldAccess();
+
   // ---- record locks ----
   // Lock: the current record is locked for this dataset ("%s locked by another user" with the
   // record name when another holds it). TryLock answers false instead of raising.

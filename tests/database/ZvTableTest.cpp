@@ -9,6 +9,8 @@
 #include "nBits.h"
 #include "ZvFieldDefs.h"
 #include "ZvIndexDef.h"
+#include "ZvMetaData.h"
+#include "uPermissions.h"
 #include "nDateFields.h"
 #include "nFloatFields.h"
 #include "nNumericFields.h"
@@ -320,6 +322,50 @@ TEST_F(Tables, ClonesShareTheFileAndFollowTheSource) {
   clone.Close();
   EXPECT_EQ(clone.GetCloneTable(), nullptr);
   EXPECT_EQ(Codes(*t), "A1 A4 A3 A2 A5");
+}
+
+TEST_F(Tables, FieldAccessFollowsTheUsersPermissions) {
+  // a table of its own: the dictionary's security entries are process-wide
+  {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+    AddField(fields, u"Cost", zvReal);
+    AddField(fields, u"CostBs", zvReal);
+    AddField(fields, u"Note", zvString, FieldSpec().Size(20));
+    AddField(fields, u"Open", zvString, FieldSpec().Size(20));
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
+    TzvCreateOptions o;
+    o.Version = ReleaseOfEdition(u'Q');
+    CreateTableFiles(CompanyPath() + u"ZSEC.DAT", fields, indexes, o);
+    CreateTableFiles(CompanyPath() + u"ZSECBAD.DAT", fields, indexes, o);
+  }
+  TzvSecurityAccessList& access = MetaManager().SecurityAccess;
+  if (!access.Find(u"ZSEC", u"Cost")) {
+    access.Add(u"ZSEC", u"Cost", u"SecretCosts", String());      // no read: hidden, twin too
+    access.Add(u"ZSEC", u"Note", u"ViewNotes", String());        // read, no write
+    access.Add(u"ZSECBAD", u"Ghost", u"ViewNotes", String());    // no such field
+  }
+  TPermissionHooks hooks;
+  hooks.Level = [](const String& Token) { return Token == u"ViewNotes" ? 1 : 0; };
+  hooks.Permitted = [](const String& Token, Integer Level) { return Token == u"ViewNotes" ? Level <= 1 : false; };
+  hooks.IsBoolean = [](const String&) { return false; };
+  SetCompanyPermissionHooks(hooks);
+  struct Expect {
+    const char16_t* Field;
+    bool Visible, ReadOnly;
+  };
+  const Expect expect[] = {{u"Cost", false, true}, {u"CostBs", false, true}, {u"Note", true, true},
+                           {u"Open", true, false}, {u"Code", true, false}};
+  auto t = Co().Table(u"Code", u"ZSEC");
+  t->CheckFieldAccess();
+  for (const Expect& e : expect) {
+    EXPECT_EQ(t->FieldByName(e.Field)->GetVisible(), e.Visible) << StringToUTF8(e.Field);
+    EXPECT_EQ(t->FieldByName(e.Field)->GetReadOnly(), e.ReadOnly) << StringToUTF8(e.Field);
+  }
+  auto bad = Co().Table(u"Code", u"ZSECBAD");
+  EXPECT_EQ(ErrorText([&] { bad->CheckFieldAccess(); }), "Unknown field Ghost in table ZSECBAD security access definition");
+  SetCompanyPermissionHooks(TPermissionHooks());
 }
 
 // The delta rows as "type:code" and the field rows as "field:old>new", each list in delta
