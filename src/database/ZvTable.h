@@ -34,6 +34,7 @@ class TzvFieldDefs;
 class TzvIndexDefs;
 class TzvSession;
 class TzvShared;
+struct TzvRecordStamp;
 
 class TzvCustomTable;
 using TzvDataEventHandler =
@@ -217,6 +218,7 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
 
  private:
   void CheckClosed() const;
+  void ApplyStamp(const TzvRecordStamp& Stamp);
   void OpenShared();
   void CloseShared();
   void CreateDefaultFields();

@@ -123,21 +123,16 @@ void CheckEditing(TzvCustomTable& Table) {
 
 }  // namespace
 
-void TzvCustomTable::StampModified() {
+void TzvCustomTable::ApplyStamp(const TzvRecordStamp& Stamp) {
   CheckEditing(*this);
   TzvNowTime now;
   FCursor->GetNowTime(now);
-  FCursor->ApplyStamp(TDataSet::ActiveBuffer(), FShared->FLayout.Modified, now);
+  FCursor->ApplyStamp(TDataSet::ActiveBuffer(), Stamp, now);
   TnIndexDataSet::DataEvent(deRecordChange, 0);
 }
 
-void TzvCustomTable::StampCreated() {
-  CheckEditing(*this);
-  TzvNowTime now;
-  FCursor->GetNowTime(now);
-  FCursor->ApplyStamp(TDataSet::ActiveBuffer(), FShared->FLayout.Created, now);
-  TnIndexDataSet::DataEvent(deRecordChange, 0);
-}
+void TzvCustomTable::StampModified() { ApplyStamp(FShared->FLayout.Modified); }
+void TzvCustomTable::StampCreated() { ApplyStamp(FShared->FLayout.Created); }
 
 void TzvCustomTable::TickRevision() {
   CheckEditing(*this);

@@ -277,6 +277,57 @@ TEST_F(Tables, RecordAutoReservesNumbersUpToTheLimit) {
   EXPECT_EQ(t->RecordAuto(0), 2147483646);
 }
 
+TEST_F(Tables, StampsAndRevisionOfTheRecordBeingEdited) {
+  {
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+    AddField(fields, u"ModifiedUserCode", zvString, FieldSpec().Size(8));
+    AddField(fields, u"ModifiedDate", zvDate);
+    AddField(fields, u"CreatedUserCode", zvString, FieldSpec().Size(8));
+    AddField(fields, u"RecordRevision", zvLong);
+    AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
+    TzvCreateOptions o;
+    o.Version = ReleaseOfEdition(u'Q');
+    CreateTableFiles(CompanyPath() + u"ZSTAMP.DAT", fields, indexes, o);
+  }
+  auto& co = Co();
+  co.Company->SetStampUser(u"ADMIN");  // the fixture's one user
+  auto t = co.Table(u"Code", u"ZSTAMP");
+  EXPECT_EQ(ErrorText([&] { t->StampModified(); }), "Dataset not in edit or insert mode");
+  TField* rev = t->FieldByName(u"RecordRevision");
+  // the revision ticks once per edit, and the highest revision wraps to 1
+  t->Append();
+  t->FieldByName(u"Code")->SetAsString(u"S1");
+  rev->SetAsInteger(2147483647);
+  t->TickRevision();
+  EXPECT_EQ(rev->GetAsInteger(), 1);
+  t->TickRevision();
+  EXPECT_EQ(rev->GetAsInteger(), 1);
+  t->StampModified();
+  t->StampCreated();
+  EXPECT_EQ(t->FieldByName(u"ModifiedUserCode")->GetAsString(), u"ADMIN");
+  EXPECT_EQ(t->FieldByName(u"CreatedUserCode")->GetAsString(), u"ADMIN");
+  EXPECT_EQ(t->FieldByName(u"ModifiedDate")->GetAsDateTime(), Date());
+  t->Post();
+  const Integer stored = rev->GetAsInteger();
+  t->Edit();
+  t->TickRevision();
+  EXPECT_EQ(rev->GetAsInteger(), stored + 1);
+  t->TickRevision();
+  EXPECT_EQ(rev->GetAsInteger(), stored + 1);
+  t->Post();
+  EXPECT_EQ(rev->GetAsInteger(), stored + 1);
+  // PostEdit writes the record and stays in edit on it
+  t->Edit();
+  t->FieldByName(u"Code")->SetAsString(u"S2");
+  t->PostEdit();
+  EXPECT_EQ(t->GetState(), dsEdit);
+  t->Cancel();
+  EXPECT_EQ(t->FieldByName(u"Code")->GetAsString(), u"S2");
+  EXPECT_EQ(t->GetRecordCount(), 1);
+}
+
 TEST_F(Tables, SubTypeAndBitSetsNarrowTheView) {
   auto t = Co().Table(u"KindCode");
   AddFive(*t);
