@@ -551,6 +551,8 @@ class TDataSet : public TComponent {
   virtual void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetModified(bool Value) { FModified = Value; }
+  // For moves that scroll the ring themselves (a grid's window slide).
+  void ClearBofEof() { FBOF = FEOF = false; }
   // Frees the ring's buffers (closing does it; a destructor of a class that allocates them
   // calls it for a dataset that was never closed).
   void FreeBuffers();
