@@ -8,6 +8,7 @@
 #include "ZvCursor.h"
 #include "ZvDatabase.h"
 #include "ZvField.h"
+#include "ZvFiltSort_Object.h"
 #include "ZvFieldDefs.h"
 #include "ZvIndexDef.h"
 #include "ZvMetaData.h"
@@ -576,6 +577,8 @@ void TzvCustomTable::CaptureCursor(TzvContext&, bool Locks, bool CommitAware) {
   FCursor->InContext(true, CommitAware);
   if (Locks) FShared->FLockMap->Release(FCursor.get());
 }
+
+TFiltSort* TzvCustomTable::NewFiltSort() { return new TzvFiltSort(nullptr); }
 
 void TzvCustomTable::FixupRecNo(Integer OldRecNo, Integer NewRecNo) {
   if (!GetActive()) return;

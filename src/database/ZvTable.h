@@ -177,6 +177,9 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
                     bool Move) override;
 
  protected:
+  // The table's filter and sort object resolves the dictionary's field aliases in sorts.
+  TFiltSort* NewFiltSort() override;
+
   // ---- the framework's storage protocol ----
   TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
   void InternalOpen() override;

@@ -199,12 +199,14 @@ bool TnIndexDataSet::FindRecord(bool Restart, bool GoForward) {
 
 TBaseFiltSort* TnIndexDataSet::GetFiltSort() {
   if (!FFiltSort) {
-    FFiltSort = new TFiltSort(nullptr);
+    FFiltSort = NewFiltSort();
     FFiltSort->SetDataSet(this);
     FFiltSort->FreeNotification(this);
   }
   return FFiltSort;
 }
+
+TFiltSort* TnIndexDataSet::NewFiltSort() { return new TFiltSort(nullptr); }
 
 bool TnIndexDataSet::CheckFilterSort() { return FFiltSort && !FFiltSort->IsEmpty(); }
 

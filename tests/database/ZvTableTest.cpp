@@ -8,6 +8,7 @@
 #include "ZvFileFormat.h"
 #include "nBits.h"
 #include "ZvFieldDefs.h"
+#include "ZvFiltSort_Object.h"
 #include "ZvIndexDef.h"
 #include "ZvMetaData.h"
 #include "uPermissions.h"
@@ -489,6 +490,39 @@ TEST_F(Tables, ChangeTrackingWritesDeltaAndFieldRowsWithTheCommit) {
   // outside a transaction the rows are written with the change
   Add(*t, u"K3", u"third", u"N", u"G1", 0);
   EXPECT_EQ(Deltas(co, nullptr), "A:K1 U:K1 D:K1 A:K2 D:K2 A:K3");
+}
+
+}  // namespace
+}  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// The table's filter and sort object takes a field's alias in a sort and keeps the field's
+// own name; other names stay as given.
+TEST_F(Tables, SortsResolveTheDictionarysFieldAliases) {
+  auto& co = Co();  // the session's open loads the dictionary of its edition
+  TzvFieldAliasList& aliases = MetaManager().FieldAlias;
+  ASSERT_GT(aliases.Count(), 0);
+  // an alias of a table the fixture company has
+  const TzvFieldAliasItem* alias = nullptr;
+  for (Integer i = 0; i < aliases.Count() && !alias; ++i) {
+    const TzvFieldAliasItem* a = aliases.SortedItem(i);
+    if (co.Company->TableExists(a->FTableName)) alias = a;
+  }
+  ASSERT_NE(alias, nullptr);
+  auto t = co.Table(String(), alias->FTableName);
+  TBaseFiltSort* fs = t->GetFiltSort();
+  ASSERT_NE(dynamic_cast<TzvFiltSort*>(fs), nullptr);
+  fs->SetSort(alias->FAliasName + u";-NotAnAlias");
+  ASSERT_EQ(fs->Sorts().Count(), 2);
+  EXPECT_EQ(fs->Sorts()[0].FieldName, alias->FFieldName);
+  EXPECT_EQ(fs->Sorts()[1].FieldName, u"NotAnAlias");
+  EXPECT_TRUE(fs->Sorts()[1].Descending);
+  // a clone is a table object with the same items
+  std::unique_ptr<TBaseFiltSort> copy(fs->Clone(nullptr));
+  ASSERT_NE(dynamic_cast<TzvFiltSort*>(copy.get()), nullptr);
+  EXPECT_EQ(copy->Sorts()[0].FieldName, alias->FFieldName);
 }
 
 }  // namespace
