@@ -220,6 +220,8 @@ class TnIndexDataSet : public TnDataSet {
   // ---- the filter and sort object ----
   // Made on first use and freed with the dataset; a dataset forgets one freed elsewhere.
   virtual TBaseFiltSort* GetFiltSort();
+  // The object GetFiltSort makes on first use; a storage may make its own kind.
+  virtual TFiltSort* NewFiltSort();
   // The object exists and is not empty.
   bool CheckFilterSort();
   // Searches from the current record (or the first/last with Restart) for one that passes

@@ -205,12 +205,14 @@ String TnIndexDataSet::ParseCriteria(TField* Field, Integer FiltOp, const String
 
 TBaseFiltSort* TnIndexDataSet::GetFiltSort() {
   if (!FFiltSort) {
-    FFiltSort = new TFiltSort(nullptr);
+    FFiltSort = NewFiltSort();
     FFiltSort->SetDataSet(this);
     FFiltSort->FreeNotification(this);
   }
   return FFiltSort;
 }
+
+TFiltSort* TnIndexDataSet::NewFiltSort() { return new TFiltSort(nullptr); }
 
 bool TnIndexDataSet::CheckFilterSort() { return FFiltSort && !FFiltSort->IsEmpty(); }
 

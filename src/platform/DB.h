@@ -59,10 +59,6 @@ class TDataSource;
 class TDataLink;
 class TStream;
 
-enum TDataSetState {
-  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-  dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
-};
 
 // The platform's name of a field type ("String", "Integer", ...), used in messages.
 String FieldTypeName(TFieldType Type);
@@ -77,7 +73,6 @@ enum TDataEvent {
   deTotalChange
 };
 
-enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TResyncModeItem { rmExact, rmCenter, rmEOF };
