@@ -57,7 +57,7 @@ TnMemCursor::TnMemCursor(TnCustomMemTable* Owner, TnMemCursor* Cursor)
 TnMemCursor::~TnMemCursor() {
   // The table releases its lock before it frees the cursor; a cursor freed on an error path
   // must not leave the row locked for the others.
-  if (FLockRow && FShared->RowExists(FPosition.Row) && RowElemOf(FPosition.Row) == FLockRow) FLockRow->FLocked = 0;
+  if (FLockRow && PositionLive() && RowElemOf(FPosition.Row) == FLockRow) FLockRow->FLocked = 0;
   FLockRow = nullptr;
   FShared->Release(this);
 }
@@ -229,6 +229,7 @@ void TnMemCursor::ResyncKey() {
 bool TnMemCursor::MoveToCursor(TnMemCursor* Cursor) {
   const TnPosition saved = FPosition;
   FPosition.Row = Cursor->FPosition.Row;
+  if (Cursor->FLiveRow == FPosition.Row && Cursor->FLiveCount == FShared->RemoveCount()) MarkLive();
   Byte* buf = CurrentBuf();
   if (GetRecord(false, true, buf) == gnOK) {
     FPosition.Key = FActiveIndex ? FActiveIndex->ExtractKey(buf, this) : TKeyString();
@@ -244,7 +245,7 @@ void TnMemCursor::GetBookMark(Byte* Bookmark) {
   std::memcpy(Bookmark, &row, 8);
   const Integer gen = FShared->RowGen();
   std::memcpy(Bookmark + 8, &gen, 4);
-  const Int64 id = FShared->RowExists(row) ? RowElemOf(row)->FRowId : 0;
+  const Int64 id = PositionLive() ? RowElemOf(row)->FRowId : 0;
   std::memcpy(Bookmark + 12, &id, 8);
   if (FActiveIndex)
     std::memcpy(Bookmark + BookmarkHeadSize, FPosition.Key.data(),
@@ -260,6 +261,7 @@ bool TnMemCursor::MoveToBookmark(const Byte* Bookmark) {
   std::memcpy(&id, Bookmark + 12, 8);
   if (gen != FShared->RowGen() || !FShared->RowExists(row) || RowElemOf(row)->FRowId != id) return false;
   FPosition.Row = row;
+  MarkLive();
   if (FActiveIndex)
     FPosition.Key.assign(reinterpret_cast<const char*>(Bookmark + BookmarkHeadSize),
                          static_cast<size_t>(FActiveIndex->GetKeySize()));
@@ -317,6 +319,7 @@ bool TnMemCursor::MoveToKey(const TKeyString& KeyValue, Integer MatchLen, TnFind
   if (found) {
     FPosition.Row = row;
     FPosition.Key = key;
+    MarkLive();
   }
   return found;
 }
@@ -407,7 +410,7 @@ TnGetResult TnMemCursor::GetRecord(bool Locked, bool Filter, Byte* Buffer) {
   const PuDIListNode row = FPosition.Row;
   if (row == RowBOF()) return gnBOF;
   if (row == RowEOF()) return gnEOF;
-  if (!FShared->RowExists(row)) return gnIgnored;
+  if (!PositionLive()) return gnIgnored;
   PnRowElem elem = RowElemOf(row);
   bool took = false;
   if (elem == FLockRow) {
@@ -442,6 +445,7 @@ TnGetResult TnMemCursor::TraverseRecord(TGetMode GetMode) {
     }
     FPosition.Row = row;
     FPosition.Key = std::move(key);
+    MarkLive();
     return gnOK;
   }
   TuDIList& list = FShared->RowList();
@@ -457,6 +461,7 @@ TnGetResult TnMemCursor::TraverseRecord(TGetMode GetMode) {
     if (!next) return gnEOF;
   }
   FPosition.Row = next;
+  MarkLive();
   return gnOK;
 }
 
@@ -545,6 +550,15 @@ Integer TnMemCursor::GetRecNo(const TKeyString& Key, PuDIListNode Row, bool Tabl
 
 Integer TnMemCursor::GetSeqNo(PuDIListNode Row) {
   return FShared->RowExists(Row) ? FShared->RowList().IndexOf(Row) + 1 : 0;
+}
+
+bool TnMemCursor::PositionLive() {
+  const PuDIListNode row = FPosition.Row;
+  if (!IsRealRow(row)) return false;
+  if (row == FLiveRow && FLiveCount == FShared->RemoveCount()) return true;
+  if (!FShared->RowExists(row)) return false;
+  MarkLive();
+  return true;
 }
 
 void TnMemCursor::PushBuf() {

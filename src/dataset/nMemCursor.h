@@ -166,6 +166,13 @@ class TnMemCursor : public TObject {
   String GetErrorName(const String& Default = String()) const;
 
  private:
+  // Whether the position's row still exists; a row this cursor reached itself since the last
+  // removal needs no search of the row tree.
+  bool PositionLive();
+  void MarkLive() {
+    FLiveRow = FPosition.Row;
+    FLiveCount = FShared->RemoveCount();
+  }
   void PushBuf();
   void PopBuf();
   bool FilterAccepts(Byte* Buffer);
@@ -192,6 +199,8 @@ class TnMemCursor : public TObject {
   TnRange FRange;
   PnRowElem FLockRow = nullptr;
   bool FSuppressUpper = false;
+  PuDIListNode FLiveRow = nullptr;  // a row known to exist while the remove count is FLiveCount
+  Int64 FLiveCount = -1;
 };
 
 }  // namespace ledgora

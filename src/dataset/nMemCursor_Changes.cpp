@@ -76,7 +76,7 @@ TnMemIndexDef* TnMemCursor::UpdateKeys(const Byte* OldKeyBuf, const Byte* NewKey
 
 void TnMemCursor::LockRecord() {
   if (FLockRow) LockingFailure();
-  if (!FShared->RowExists(FPosition.Row)) return;
+  if (!PositionLive()) return;
   FLockRow = RowElemOf(FPosition.Row);
   FLockRow->FLocked = 1;
 }
@@ -96,7 +96,7 @@ void TnMemCursor::AddRecord(Byte* Buffer, bool Append, bool Locked) {
   PnRowElem elem = FShared->NewRowElem();
   PuDIListNode node;
   try {
-    if (Append || !IsRealRow(FPosition.Row) || FActiveIndex || !FShared->RowExists(FPosition.Row))
+    if (Append || FActiveIndex || !PositionLive())
       node = list.Append(elem);
     else
       node = list.Insert(FPosition.Row, elem);
@@ -120,6 +120,7 @@ void TnMemCursor::AddRecord(Byte* Buffer, bool Append, bool Locked) {
   std::memcpy(elem->FData, Buffer, static_cast<size_t>(FMemBufSize));
   FOldKeys = FNewKeys;
   FPosition.Row = node;
+  MarkLive();
   if (FActiveIndex)
     FPosition.Key.assign(reinterpret_cast<const char*>(FNewKeys.data() + FActiveIndex->GetOffset()),
                          static_cast<size_t>(FActiveIndex->GetKeySize()));
@@ -130,7 +131,7 @@ void TnMemCursor::AddRecord(Byte* Buffer, bool Append, bool Locked) {
 
 void TnMemCursor::UpdateRecord(Byte* Buffer, bool Locked) {
   const PuDIListNode row = FPosition.Row;
-  if (!FLockRow || !FShared->RowExists(row) || RowElemOf(row) != FLockRow || FLockRow->FLocked != 1) LockingFailure();
+  if (!FLockRow || !PositionLive() || RowElemOf(row) != FLockRow || FLockRow->FLocked != 1) LockingFailure();
   MakeKeys(Buffer, FNewKeys.data());
   TnKeyResult result;
   if (TnMemIndexDef* failed = UpdateKeys(FOldKeys.data(), FNewKeys.data(), row, result)) {
@@ -155,13 +156,14 @@ void TnMemCursor::DeleteRecord(Byte* Buffer, bool Locked) {
   const PuDIListNode row = FPosition.Row;
   if (!IsRealRow(row)) return;
   try {
-    if (!FShared->RowExists(row)) LockingFailure();
+    if (!PositionLive()) LockingFailure();
     MakeKeys(Buffer, FOldKeys.data());
     if (TnMemIndexDef* failed = DeleteKeys(FOldKeys.data(), row)) KeyError(GetErrorName(u"A"), failed, FOldKeys.data(), false);
     ReleaseRecord();
     SyncRecord(Buffer, false);
     SendEvent(meTableUpdated, row);
     FShared->RowTree().Remove(row);
+    FShared->RowsRemoved();
     FShared->RowList().Delete(row);
   } catch (...) {
     if (Locked && FLockRow) {
@@ -198,7 +200,7 @@ void TnMemCursor::SyncRecord(Byte* Buffer, bool Accept) {
 // ---- order ----
 
 bool TnMemCursor::SwapRecord(TGetMode Direction, Byte* Buffer) {
-  if (FActiveIndex || !IsRealRow(FPosition.Row) || !FShared->RowExists(FPosition.Row)) return false;
+  if (FActiveIndex || !PositionLive()) return false;
   const PuDIListNode moved = FPosition.Row;
   if (TraverseGetRecord(Direction, false, true, Buffer) != gnOK) {
     FPosition.Row = moved;
@@ -266,6 +268,7 @@ void TnMemCursor::Empty() {
     FLockRow = nullptr;
   }
   FShared->RowTree().Clear();
+  FShared->RowsRemoved();
   FShared->RowList().Clear();
   FShared->TickRows();
   TnMemIndexDefs& defs = IndexDefs();

@@ -19,11 +19,32 @@ Integer TnRowTree::Compare(void* Item1, void* Item2) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+namespace {
+
+// Unsigned byte order of two keys, eight bytes at a time: keys are short, and a library call
+// per comparison costs more than the comparison (only an optimisation of memcmp's sign).
+inline Integer CompareKeyBytes(const Byte* A, const Byte* B, size_t N) {
+  while (N >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, A, 8);
+    std::memcpy(&b, B, 8);
+    if (a != b) return __builtin_bswap64(a) < __builtin_bswap64(b) ? -1 : 1;
+    A += 8;
+    B += 8;
+    N -= 8;
+  }
+  for (; N > 0; --N, ++A, ++B)
+    if (*A != *B) return *A < *B ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
 Integer TnKeyTree::Compare(void* Item1, void* Item2) {
   const auto* p = static_cast<const TnKeyElem*>(Item1);
   const auto* e = static_cast<const TnKeyElem*>(Item2);
   const TnMemIndexDef* d = FIndexDef;
-  Integer c = std::memcmp(p->FKey, e->FKey, d->FIndexDesc.FKeySize);
+  Integer c = CompareKeyBytes(p->FKey, e->FKey, d->FIndexDesc.FKeySize);
   if (c == 0) {
     if (p->FRow && (!d->FUnique || IsEdgeRow(p->FRow))) {
       // Equal keys: rows by creation number, then by address; the edges stand outside.
@@ -35,8 +56,6 @@ Integer TnKeyTree::Compare(void* Item1, void* Item2) {
         c = a < b ? -1 : (a > b ? 1 : 0);
       }
     }
-  } else {
-    c = c < 0 ? -1 : 1;
   }
   return d->FAllDescending ? -c : c;
 }

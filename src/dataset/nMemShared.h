@@ -212,6 +212,10 @@ class TnMemShared : public TObject {
   // Row elements: a new one with the default image, its identity fresh.
   PnRowElem NewRowElem();
   bool RowExists(PuDIListNode Row) { return IsRealRow(Row) && FRowTree.Find(Row) != nullptr; }
+  // Raised whenever rows leave (a delete, an emptying): a node known to be live at one value
+  // of the counter is live while the counter stays.
+  Int64 RemoveCount() const { return FRemoveCount; }
+  void RowsRemoved() { ++FRemoveCount; }
 
   TnFieldDefs& FieldDefs() { return FFieldDefs; }
   TnMemIndexDefs& IndexDefs() { return FIndexDefs; }
@@ -233,6 +237,7 @@ class TnMemShared : public TObject {
   TnRowTree FRowTree;
   Integer FRowGen = 0;
   Int64 FNextRowId = 1;  // never reset: a row identity is never given twice
+  Int64 FRemoveCount = 0;
   Integer FTag = 0;
   Integer FKeyBufSize = 0;
   std::vector<TnMemCursor*> FCursors;
