@@ -59,6 +59,27 @@ TnMemCursor::~TnMemCursor() {
   // must not leave the row locked for the others.
   if (FLockRow && PositionLive() && RowElemOf(FPosition.Row) == FLockRow) FLockRow->FLocked = 0;
   FLockRow = nullptr;
+  // An index over this table's calculated fields cannot be kept once the table is gone: the
+  // rows a clone adds later could not be keyed in it.
+  bool dropped = false;
+  TnMemIndexDefs& defs = IndexDefs();
+  for (Integer i = defs.Count() - 1; i >= 0; --i) {
+    TnMemIndexDef* d = defs.GetItem(i);
+    if (d->GetCursor() != this || !d->KeysPrivate()) continue;
+    for (TnMemCursor* c : FShared->Cursors())
+      if (c->FActiveIndex == d) c->SwitchToTree(nullptr);
+    delete d;
+    dropped = true;
+  }
+  if (dropped && FShared->RefCount() > 1) {
+    // The other cursors' key buffers follow the smaller index set. A calculation failing
+    // while an editing cursor rebuilds its old keys must not escape a destructor; that
+    // cursor's next write then reports the key failure.
+    try {
+      FShared->DataEvent(this, meIndexUpdated, nullptr);
+    } catch (...) {
+    }
+  }
   FShared->Release(this);
 }
 

@@ -133,6 +133,13 @@ const TnFieldDef* TnMemIndexDef::MapDef(Word Entry) const {
   return priv->GetItem(j);
 }
 
+bool TnMemIndexDef::KeysPrivate() const {
+  const Integer shared = FIndexDefs->FShared->FieldDefs().Count();
+  for (Word e : FIndexDesc.FFieldMap)
+    if (e > shared) return true;
+  return false;
+}
+
 Integer TnMemIndexDef::KeyLength(Integer Count, Integer PartialLen) const {
   if (Count < 1 && PartialLen < 1) return 0;
   Integer len = 0;

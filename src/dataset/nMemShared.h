@@ -149,6 +149,8 @@ class TnMemIndexDef : public TObject {
   TnMemCursor* GetCursor() const { return FCursor; }
   void SetCursor(TnMemCursor* Value) { FCursor = Value; }
   bool GetUnique() const { return FUnique; }
+  // Whether a key field is a calculated field of the creating table.
+  bool KeysPrivate() const;
 
  private:
   friend class TnMemIndexDefs;

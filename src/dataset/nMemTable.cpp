@@ -484,6 +484,17 @@ bool TnCustomMemTable::CreateIndex(const String& Name, const String& Fields, con
   return true;
 }
 
+bool TnCustomMemTable::CreateIndexEntry(const String& Name) {
+  CheckActive();
+  if (GetBufferRecordCount() == 0 || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
+  TRecordBuffer buffer = ActiveBuffer();
+  return FCursor->AddIndexEntry(Name, buffer, FCursor->BufferRow(buffer));
+}
+
+void TnCustomMemTable::SaveSortState() { FCursor->SaveCursorState(FSortState); }
+
+void TnCustomMemTable::RestoreSortState() { FCursor->RestoreCursorState(FSortState); }
+
 void TnCustomMemTable::DropIndex(const String& Name) {
   FreeLookupCursor();
   FCursor->DeleteIndex(Name);

@@ -92,6 +92,11 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
   // ---- key search (nMemTable_Clones.cpp) ----
   bool LocateRecord(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,
                     bool Move) override;
+  // Keys the current record's row into a custom index; false without a current record.
+  bool CreateIndexEntry(const String& Name);
+  // The cursor's range and position while a temporary sort is in force.
+  void SaveSortState();
+  void RestoreSortState();
   // The cached lookup cursor for these fields, for tests and callers that reuse it.
   TnMemCursor* LookupCursor() const { return FLookupCursor.get(); }
 

@@ -182,6 +182,12 @@ TEST(MemTableCalculated, AnIndexOverACalculatedFieldIsKeptWhenACloneAddsRows) {
     table.Next();
   }
   EXPECT_EQ(order, (std::vector<Integer>{3, 2, 1}));
+  // Once the table that computes the field is closed, its index goes with it, and the clone
+  // still adds rows.
+  table.Close();
+  EXPECT_EQ(clone->GetShared()->IndexDefs().IndexOf(u"ByTwice"), -1);
+  AppendMemRow(*clone, {clone->FieldByName(u"Qty")}, {Variant(4)});
+  EXPECT_EQ(clone->GetRecordCount(), 4);
 }
 
 }  // namespace
