@@ -27,6 +27,14 @@ class ScanScope {
   TnMemCursorState& FState;
 };
 
+// A Boolean is 0 or all bits set, whatever true value it came as.
+void CopyWordBool(void* Dst, const void* Src) {
+  Word w;
+  std::memcpy(&w, Src, 2);
+  const Word v = w ? 0xFFFF : 0;
+  std::memcpy(Dst, &v, 2);
+}
+
 }  // namespace
 
 // ---- life ----
@@ -615,13 +623,7 @@ bool TnMemCursor::GetField(const Byte* RecBuf, Integer FieldNo, void* Buffer) {
       std::memcpy(Buffer, out.data(), 2 * (size + 1));
       break;
     }
-    case ftBoolean: {
-      Word w;
-      std::memcpy(&w, src, 2);
-      const Word v = w ? 0xFFFF : 0;
-      std::memcpy(Buffer, &v, 2);
-      break;
-    }
+    case ftBoolean: CopyWordBool(Buffer, src); break;
     default: std::memcpy(Buffer, src, d->GetDataSize()); break;
   }
   return true;
@@ -665,13 +667,7 @@ void TnMemCursor::SetField(Byte* RecBuf, Integer FieldNo, const void* Buffer) {
       std::memcpy(dst, out.data(), 2 * (size + 1));
       break;
     }
-    case ftBoolean: {
-      Word w;
-      std::memcpy(&w, Buffer, 2);
-      const Word v = w ? 0xFFFF : 0;
-      std::memcpy(dst, &v, 2);
-      break;
-    }
+    case ftBoolean: CopyWordBool(dst, Buffer); break;
     default: std::memcpy(dst, Buffer, d->GetDataSize()); break;
   }
 }

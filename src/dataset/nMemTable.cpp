@@ -563,7 +563,7 @@ void TnCustomMemTable::SwitchToIndex(const String& IndexName, bool Resync) {
   FIndexDesc.FKeySize = desc.FKeySize;
 }
 
-bool TnCustomMemTable::GotoKey() {
+bool TnCustomMemTable::KeySearch(TnFindOption Option) {
   CheckBrowseMode();
   DoBeforeScroll();
   CursorPosChanged();
@@ -571,21 +571,14 @@ bool TnCustomMemTable::GotoKey() {
   TnMemIndexDef* index = FCursor->ActiveIndex();
   const TKeyString key = FCursor->ExtractKey(index, buffer->Data.data());
   const Integer count = buffer->FieldCount < 1 ? (index ? index->GetFieldCount() : 0) : buffer->FieldCount;
-  if (!FCursor->MoveToKey(key, FCursor->KeyLength(count, 0), fnExact, true)) return false;
-  KeyFound(TResyncMode{rmExact, rmCenter});
+  if (!FCursor->MoveToKey(key, FCursor->KeyLength(count, 0), Option, true)) return false;
+  KeyFound(Option == fnExact ? TResyncMode{rmExact, rmCenter} : TResyncMode{rmCenter});
   return true;
 }
 
-void TnCustomMemTable::GotoNearest() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  CursorPosChanged();
-  TKeyBuffer* buffer = GetKeyBuffer(kiLookup);
-  TnMemIndexDef* index = FCursor->ActiveIndex();
-  const TKeyString key = FCursor->ExtractKey(index, buffer->Data.data());
-  const Integer count = buffer->FieldCount < 1 ? (index ? index->GetFieldCount() : 0) : buffer->FieldCount;
-  if (FCursor->MoveToKey(key, FCursor->KeyLength(count, 0), fnNext, true)) KeyFound(TResyncMode{rmCenter});
-}
+bool TnCustomMemTable::GotoKey() { return KeySearch(fnExact); }
+
+void TnCustomMemTable::GotoNearest() { KeySearch(fnNext); }
 
 void TnCustomMemTable::FreeLookupCursor() {
   FLookupCursor.reset();

@@ -186,6 +186,8 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
   TnMemCursor* GetLookupCursor(const TFieldArray& Fields, bool CaseInsensitive);
   bool SearchWithCursor(TnMemCursor* Cursor, const TFieldArray& KeyFields, const TKeyValues& KeyValues,
                         TnLocateOptions Options, bool Move, bool WasEdit);
+  // GotoKey and GotoNearest: the lookup key buffer's key under the active index.
+  bool KeySearch(TnFindOption Option);
   bool KeyBuffersEqual(const TKeyBuffer& A, const TKeyBuffer& B) const;
 
   std::unique_ptr<TnMemCursor> FCursor;
