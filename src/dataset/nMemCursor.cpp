@@ -349,6 +349,7 @@ bool TnMemCursor::MoveToKey(const TKeyString& KeyValue, Integer MatchLen, TnFind
     FPosition.Row = row;
     FPosition.Key = key;
     MarkLive();
+    MarkPosNode();
   }
   return found;
 }
@@ -467,14 +468,20 @@ TnGetResult TnMemCursor::TraverseRecord(TGetMode GetMode) {
   if (FActiveIndex) {
     TKeyString key = FPosition.Key;
     PuDIListNode row = FPosition.Row;
-    if (GetMode == gmPrior) {
-      if (!FActiveIndex->PriorKeyRange(key, row, FRange)) return gnBOF;
+    const bool forward = GetMode != gmPrior;
+    bool found;
+    if (PosNodeCurrent()) {
+      // Only an optimisation: the neighbour of the position's own node is the entry a search
+      // from the position's key would find.
+      found = FActiveIndex->StepFrom(FPosNode, forward, key, row, FRange);
     } else {
-      if (!FActiveIndex->NextKeyRange(key, row, FRange)) return gnEOF;
+      found = forward ? FActiveIndex->NextKeyRange(key, row, FRange) : FActiveIndex->PriorKeyRange(key, row, FRange);
     }
+    if (!found) return forward ? gnEOF : gnBOF;
     FPosition.Row = row;
     FPosition.Key = std::move(key);
     MarkLive();
+    MarkPosNode();
     return gnOK;
   }
   TuDIList& list = FShared->RowList();
@@ -579,6 +586,13 @@ Integer TnMemCursor::GetRecNo(const TKeyString& Key, PuDIListNode Row, bool Tabl
 
 Integer TnMemCursor::GetSeqNo(PuDIListNode Row) {
   return FShared->RowExists(Row) ? FShared->RowList().IndexOf(Row) + 1 : 0;
+}
+
+bool TnMemCursor::PosNodeCurrent() const {
+  if (!FPosNode || FPosNodeIndex != FActiveIndex || FPosNodeVersion != FShared->KeyVersion()) return false;
+  const auto* e = static_cast<const TnKeyElem*>(FPosNode->Item);
+  return e->FRow == FPosition.Row && FPosition.Key.size() == static_cast<size_t>(FActiveIndex->GetKeySize()) &&
+         std::memcmp(e->FKey, FPosition.Key.data(), FPosition.Key.size()) == 0;
 }
 
 bool TnMemCursor::PositionLive() {

@@ -169,6 +169,7 @@ class TnMemCursor : public TObject {
   // Whether the position's row still exists; a row this cursor reached itself since the last
   // removal needs no search of the row tree.
   bool PositionLive();
+  bool PosNodeCurrent() const;
   void MarkLive() {
     FLiveRow = FPosition.Row;
     FLiveCount = FShared->RemoveCount();
@@ -199,6 +200,16 @@ class TnMemCursor : public TObject {
   TnRange FRange;
   PnRowElem FLockRow = nullptr;
   bool FSuppressUpper = false;
+  // The key-tree node of the position, valid while the shared key version is FPosNodeVersion
+  // and the position still names that node's entry: a step then needs no tree search.
+  PuRBTreeNode FPosNode = nullptr;
+  TnMemIndexDef* FPosNodeIndex = nullptr;
+  Int64 FPosNodeVersion = -1;
+  void MarkPosNode() {
+    FPosNode = FActiveIndex->LastNode();
+    FPosNodeIndex = FActiveIndex;
+    FPosNodeVersion = FShared->KeyVersion();
+  }
   PuDIListNode FLiveRow = nullptr;  // a row known to exist while the remove count is FLiveCount
   Int64 FLiveCount = -1;
 };

@@ -272,7 +272,7 @@ void TnMemCursor::Empty() {
   FShared->RowList().Clear();
   FShared->TickRows();
   TnMemIndexDefs& defs = IndexDefs();
-  for (Integer i = 0; i < defs.Count(); ++i) defs.GetItem(i)->GetTree()->Clear();
+  for (Integer i = 0; i < defs.Count(); ++i) defs.GetItem(i)->ClearEntries();
   MoveToBOF();
   SendEvent(meTableEmptied, nullptr);
 }
@@ -343,7 +343,7 @@ void TnMemCursor::DeleteIndex(const String& Name) {
 
 void TnMemCursor::EmptyIndex(const String& Name) {
   TnMemIndexDef* index = IndexDefs().Find(Name);
-  if (index->GetExOptions().Contains(nixCustom)) index->GetTree()->Clear();
+  if (index->GetExOptions().Contains(nixCustom)) index->ClearEntries();
 }
 
 // ---- events ----

@@ -108,6 +108,7 @@ TnMemIndexDef::TnMemIndexDef(TnMemIndexDefs* IndexDefs, const String& Name, cons
 }
 
 TnMemIndexDef::~TnMemIndexDef() {
+  TreeChanged();
   FTree.reset();
   std::free(FKeyElem);
   auto& items = FIndexDefs->FItems;
@@ -213,6 +214,7 @@ PnKeyElem TnMemIndexDef::Probe(const Byte* Key, PuDIListNode Row) {
 }
 
 bool TnMemIndexDef::AddKey(const Byte* KeyBuf, PuDIListNode Row) {
+  TreeChanged();
   PnKeyElem e = NewKeyElem();
   e->FRow = Row;
   std::memcpy(e->FKey, KeyBuf + FOffset, FIndexDesc.FKeySize);
@@ -220,6 +222,7 @@ bool TnMemIndexDef::AddKey(const Byte* KeyBuf, PuDIListNode Row) {
 }
 
 bool TnMemIndexDef::DeleteKey(const Byte* KeyBuf, PuDIListNode Row) {
+  TreeChanged();
   return FTree->Remove(Probe(KeyBuf + FOffset, Row));
 }
 
@@ -241,37 +244,44 @@ PuDIListNode TnMemIndexDef::SeekIndex(Integer Value) {
   return e ? e->FRow : nullptr;
 }
 
-namespace {
+void TnMemIndexDef::TreeChanged() { FIndexDefs->FShared->KeysChanged(); }
 
-bool TakeEntry(PuRBTreeNode Node, TKeyString& Key, PuDIListNode& Row, const TnRange& Range, Integer KeySize) {
+void TnMemIndexDef::ClearEntries() {
+  TreeChanged();
+  FTree->Clear();
+}
+
+bool TnMemIndexDef::TakeEntry(PuRBTreeNode Node, TKeyString& Key, PuDIListNode& Row, const TnRange& Range) {
   if (!Node) return false;
   const auto* e = static_cast<const TnKeyElem*>(Node->Item);
-  if (!TnMemIndexDef::AcceptRange(Range, e->FKey)) return false;
-  Key.assign(reinterpret_cast<const char*>(e->FKey), static_cast<size_t>(KeySize));
+  if (!AcceptRange(Range, e->FKey)) return false;
+  Key.assign(reinterpret_cast<const char*>(e->FKey), static_cast<size_t>(FIndexDesc.FKeySize));
   Row = e->FRow;
+  FLastNode = Node;
   return true;
 }
 
-}  // namespace
+bool TnMemIndexDef::StepFrom(PuRBTreeNode Node, bool Forward, TKeyString& Key, PuDIListNode& Row,
+                             const TnRange& Range) {
+  return TakeEntry(Forward ? FTree->Successor(Node) : FTree->Predecessor(Node), Key, Row, Range);
+}
 
 bool TnMemIndexDef::PriorKeyRange(TKeyString& Key, PuDIListNode& Row, const TnRange& Range) {
-  return TakeEntry(FTree->FindNodeLT(Probe(reinterpret_cast<const Byte*>(Key.data()), Row)), Key, Row, Range,
-                   FIndexDesc.FKeySize);
+  return TakeEntry(FTree->FindNodeLT(Probe(reinterpret_cast<const Byte*>(Key.data()), Row)), Key, Row, Range);
 }
 
 bool TnMemIndexDef::NextKeyRange(TKeyString& Key, PuDIListNode& Row, const TnRange& Range) {
-  return TakeEntry(FTree->FindNodeGT(Probe(reinterpret_cast<const Byte*>(Key.data()), Row)), Key, Row, Range,
-                   FIndexDesc.FKeySize);
+  return TakeEntry(FTree->FindNodeGT(Probe(reinterpret_cast<const Byte*>(Key.data()), Row)), Key, Row, Range);
 }
 
 bool TnMemIndexDef::FindPriorRange(TKeyString& Key, PuDIListNode& Row, bool Exact, const TnRange& Range) {
   PnKeyElem p = Probe(reinterpret_cast<const Byte*>(Key.data()), Row);
-  return TakeEntry(Exact ? FTree->FindNode(p) : FTree->FindNodeNearPrior(p), Key, Row, Range, FIndexDesc.FKeySize);
+  return TakeEntry(Exact ? FTree->FindNode(p) : FTree->FindNodeNearPrior(p), Key, Row, Range);
 }
 
 bool TnMemIndexDef::FindNextRange(TKeyString& Key, PuDIListNode& Row, bool Exact, const TnRange& Range) {
   PnKeyElem p = Probe(reinterpret_cast<const Byte*>(Key.data()), Row);
-  return TakeEntry(Exact ? FTree->FindNode(p) : FTree->FindNodeNearNext(p), Key, Row, Range, FIndexDesc.FKeySize);
+  return TakeEntry(Exact ? FTree->FindNode(p) : FTree->FindNodeNearNext(p), Key, Row, Range);
 }
 
 // ---- index list ----

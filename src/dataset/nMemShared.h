@@ -133,6 +133,13 @@ class TnMemIndexDef : public TObject {
   bool NextKeyRange(TKeyString& Key, PuDIListNode& Row, const TnRange& Range);
   bool FindPriorRange(TKeyString& Key, PuDIListNode& Row, bool Exact, const TnRange& Range);
   bool FindNextRange(TKeyString& Key, PuDIListNode& Row, bool Exact, const TnRange& Range);
+  // The tree node of the entry the last successful search or step above took.
+  PuRBTreeNode LastNode() const { return FLastNode; }
+  // One step from a node known to be in the tree: the entry after it (Forward) or before it,
+  // taken like NextKeyRange and PriorKeyRange take theirs.
+  bool StepFrom(PuRBTreeNode Node, bool Forward, TKeyString& Key, PuDIListNode& Row, const TnRange& Range);
+  // Empties the tree (an emptying of the rows, a custom index's entries).
+  void ClearEntries();
   // The key of a tree node's element.
   const Byte* NodeKey(PuRBTreeNode Node) const { return static_cast<PnKeyElem>(Node->Item)->FKey; }
 
@@ -160,6 +167,8 @@ class TnMemIndexDef : public TObject {
   const TnFieldDef* MapDef(Word Entry) const;
   PnKeyElem Probe(const Byte* Key, PuDIListNode Row);
   PnKeyElem NewKeyElem() const;
+  bool TakeEntry(PuRBTreeNode Node, TKeyString& Key, PuDIListNode& Row, const TnRange& Range);
+  void TreeChanged();
 
   TnMemIndexDefs* FIndexDefs;
   TnMemCursor* FCursor;
@@ -172,6 +181,7 @@ class TnMemIndexDef : public TObject {
   bool FAllDescending = false;
   std::unique_ptr<TnKeyTree> FTree;
   PnKeyElem FKeyElem = nullptr;  // scratch probe
+  PuRBTreeNode FLastNode = nullptr;
 };
 
 class TnMemIndexDefs : public TObject {
@@ -218,6 +228,10 @@ class TnMemShared : public TObject {
   // of the counter is live while the counter stays.
   Int64 RemoveCount() const { return FRemoveCount; }
   void RowsRemoved() { ++FRemoveCount; }
+  // Raised whenever an entry enters or leaves a key tree: a tree node known at one value of
+  // the counter is still in its tree while the counter stays.
+  Int64 KeyVersion() const { return FKeyVersion; }
+  void KeysChanged() { ++FKeyVersion; }
 
   TnFieldDefs& FieldDefs() { return FFieldDefs; }
   TnMemIndexDefs& IndexDefs() { return FIndexDefs; }
@@ -240,6 +254,7 @@ class TnMemShared : public TObject {
   Integer FRowGen = 0;
   Int64 FNextRowId = 1;  // never reset: a row identity is never given twice
   Int64 FRemoveCount = 0;
+  Int64 FKeyVersion = 0;
   Integer FTag = 0;
   Integer FKeyBufSize = 0;
   std::vector<TnMemCursor*> FCursors;
