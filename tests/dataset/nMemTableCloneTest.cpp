@@ -247,6 +247,32 @@ TEST_F(Shared, BookmarksOfRowsThatAreGoneAreIgnored) {
   EXPECT_EQ(code->GetAsString(), u"New");
 }
 
+TEST_F(Shared, AWalkSeesRowsAClonePutsAheadAndLosesRowsItTakesAway) {
+  auto clone = Clone();
+  table.SetIndexName(u"ByQty");  // C5 10, C4 20, C3 30, C2 40, C1 50
+  std::string seen;
+  table.First();
+  while (!table.Eof()) {
+    seen += StringToUTF8(code->GetAsString()) + " ";
+    if (code->GetAsString() == u"C5") {
+      // Ahead of the walk: one row comes in between, the next one goes.
+      AppendMemRow(*clone, {clone->FieldByName(u"Code"), clone->FieldByName(u"Name"), clone->FieldByName(u"Qty")},
+                   {Variant(u"X"), Variant(u"X"), Variant(15)});
+      ASSERT_TRUE(clone->Locate(u"Code", Variant(u"C4"), {}));
+      clone->Delete();
+    }
+    table.Next();
+  }
+  EXPECT_EQ(seen, "C5 X C3 C2 C1 ");
+  std::string back;
+  table.Last();
+  while (!table.Bof()) {
+    back = StringToUTF8(code->GetAsString()) + " " + back;
+    table.Prior();
+  }
+  EXPECT_EQ(back, seen);
+}
+
 TEST(MemTableLimits, OpeningRefusals) {
   struct Case {
     const char* name;
