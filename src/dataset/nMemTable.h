@@ -21,23 +21,11 @@
 #include <memory>
 #include <vector>
 
+#include "ExtendedDataSet.h"
 #include "nIndexDataSet.h"
 #include "nMemCursor.h"
 
 namespace ledgora {
-
-// What data controls ask a dataset for to enable insert, delete, move-up and move-down.
-class IExtendedDataSet {
- public:
-  virtual ~IExtendedDataSet() = default;
-  virtual bool CheckCanInsert() = 0;
-  virtual bool CheckCanDelete() = 0;
-  virtual bool CheckCanSwapUp() = 0;
-  virtual bool CheckCanSwapDown() = 0;
-  virtual void Duplicate() = 0;
-  virtual void SwapRecord(TGetMode Direction) = 0;
-  virtual void RefreshCursorState() = 0;
-};
 
 class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
  public:
