@@ -43,21 +43,17 @@ inline Integer CompareKeyBytes(const Byte* A, const Byte* B, size_t N) {
 Integer TnKeyTree::Compare(void* Item1, void* Item2) {
   const auto* p = static_cast<const TnKeyElem*>(Item1);
   const auto* e = static_cast<const TnKeyElem*>(Item2);
-  const TnMemIndexDef* d = FIndexDef;
-  Integer c = CompareKeyBytes(p->FKey, e->FKey, d->FIndexDesc.FKeySize);
-  if (c == 0) {
-    if (p->FRow && (!d->FUnique || IsEdgeRow(p->FRow))) {
-      // Equal keys: rows by creation number, then by address; the edges stand outside.
-      if (!IsEdgeRow(p->FRow) && !IsEdgeRow(e->FRow) && e->FRow) {
-        if (p->FRow->Order != e->FRow->Order) c = p->FRow->Order < e->FRow->Order ? -1 : 1;
-      }
-      if (c == 0) {
-        const auto a = reinterpret_cast<uintptr_t>(p->FRow), b = reinterpret_cast<uintptr_t>(e->FRow);
-        c = a < b ? -1 : (a > b ? 1 : 0);
-      }
+  Integer c = CompareKeyBytes(p->FKey, e->FKey, FKeySize);
+  if (c == 0 && p->FRow && (!FUnique || IsEdgeRow(p->FRow))) {
+    // Equal keys: rows by creation number, then by address; the edges stand outside.
+    if (!IsEdgeRow(p->FRow) && e->FRow && !IsEdgeRow(e->FRow) && p->FRow->Order != e->FRow->Order)
+      c = p->FRow->Order < e->FRow->Order ? -1 : 1;
+    if (c == 0) {
+      const auto a = reinterpret_cast<uintptr_t>(p->FRow), b = reinterpret_cast<uintptr_t>(e->FRow);
+      c = a < b ? -1 : (a > b ? 1 : 0);
     }
   }
-  return d->FAllDescending ? -c : c;
+  return FAllDescending ? -c : c;
 }
 
 // ---- index definition ----
@@ -100,7 +96,7 @@ TnMemIndexDef::TnMemIndexDef(TnMemIndexDefs* IndexDefs, const String& Name, cons
   FIndexDesc.FKeySize = static_cast<Word>(keySize);
   FUnique = Options.Contains(ixUnique);
   FAllDescending = Options.Contains(ixDescending) && FDescFields.empty();
-  FTree = std::make_unique<TnKeyTree>(this);
+  FTree = std::make_unique<TnKeyTree>(this, keySize, FUnique, FAllDescending);
   FKeyElem = NewKeyElem();
   FOffset = IndexDefs->FDefSize;
   IndexDefs->FDefSize += keySize;

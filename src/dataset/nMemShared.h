@@ -81,11 +81,18 @@ class TnMemIndexDef;
 
 class TnKeyTree : public TuRBTree {
  public:
-  explicit TnKeyTree(TnMemIndexDef* IndexDef) : TuRBTree(true, true), FIndexDef(IndexDef) {}
+  // The index's key size and ordering flags are copied in: Compare runs at every level of
+  // every search and must not reach through the index for them.
+  TnKeyTree(TnMemIndexDef* IndexDef, Integer KeySize, bool Unique, bool AllDescending)
+      : TuRBTree(true, true), FIndexDef(IndexDef), FKeySize(KeySize), FUnique(Unique), FAllDescending(AllDescending) {}
   Integer Compare(void* Item1, void* Item2) override;
+  TnMemIndexDef* IndexDef() const { return FIndexDef; }
 
  private:
   TnMemIndexDef* FIndexDef;
+  size_t FKeySize;
+  bool FUnique;
+  bool FAllDescending;
 };
 
 struct TnMemIndexDesc {
@@ -161,7 +168,6 @@ class TnMemIndexDef : public TObject {
 
  private:
   friend class TnMemIndexDefs;
-  friend class TnKeyTree;
   // The definition behind a map entry and where its value lies; nil when it is a private
   // definition whose cursor has gone.
   const TnFieldDef* MapDef(Word Entry) const;
