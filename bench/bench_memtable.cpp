@@ -314,11 +314,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // A run's time by its name, or the median of its repetitions.
+  auto time = [&](const std::string& Name) {
+    for (const std::string& n : {Name + "_median", Name}) {
+      const auto it = reporter.Times.find(n);
+      if (it != reporter.Times.end()) return it->second;
+    }
+    return 0.0;
+  };
   for (const char* op : {"Append", "Locate", "Range", "Empty"}) {
-    const std::string base = std::string("BM_") + op + "_";
-    std::printf("%-7s memory table / SQLite %.2f   memory table / multimap %.2f\n", op,
-                reporter.Ratio(base + "MemTable/min_time:0.500", base + "Sqlite/min_time:0.500"),
-                reporter.Ratio(base + "MemTable/min_time:0.500", base + "MultiMap/min_time:0.500"));
+    const std::string base = std::string("BM_") + op + "_", suffix = "/min_time:0.500";
+    const double mem = time(base + "MemTable" + suffix), sql = time(base + "Sqlite" + suffix),
+                 map = time(base + "MultiMap" + suffix);
+    std::printf("%-7s memory table / SQLite %.2f   memory table / multimap %.2f\n", op, sql > 0 ? mem / sql : 0.0,
+                map > 0 ? mem / map : 0.0);
   }
   benchmark::Shutdown();
   return 0;

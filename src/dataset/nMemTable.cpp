@@ -583,6 +583,7 @@ void TnCustomMemTable::GotoNearest() { KeySearch(fnNext); }
 void TnCustomMemTable::FreeLookupCursor() {
   FLookupCursor.reset();
   FLookupKeyFields.clear();
+  FLookupFields.clear();
   FLookupKeyFieldsSet = false;
 }
 

@@ -184,6 +184,7 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
   bool FCloneIsPersistent = false;
   std::unique_ptr<TnMemCursor> FLookupCursor;
   String FLookupKeyFields;
+  TFieldArray FLookupFields;  // the field objects FLookupKeyFields was made from
   bool FLookupKeyFieldsSet = false;
   bool FPostUnmodified = false;
   TnMemCursorState FSortState;

@@ -125,8 +125,13 @@ TnMemCursor* TnCustomMemTable::GetLookupCursor(const TFieldArray& Fields, bool C
   if (CanLocateByIndex(Fields, static_cast<Integer>(Fields.size()) - 1, CaseInsensitive) &&
       !IsSortIndexName(FCursor->ActiveIndex() ? FCursor->ActiveIndex()->GetName() : String()))
     return FCursor.get();
+  // Only an optimisation: the same field objects as last time name the same fields.
+  if (FLookupKeyFieldsSet && Fields == FLookupFields) return FLookupCursor.get();
   const String names = FieldArrayToNames(Fields);
-  if (FLookupKeyFieldsSet && names == FLookupKeyFields) return FLookupCursor.get();
+  if (FLookupKeyFieldsSet && names == FLookupKeyFields) {
+    FLookupFields = Fields;
+    return FLookupCursor.get();
+  }
   FreeLookupCursor();
   if (!IndexDefs().Updated) {
     FCursor->GetIndexDefs(IndexDefs());
@@ -157,6 +162,7 @@ TnMemCursor* TnCustomMemTable::GetLookupCursor(const TFieldArray& Fields, bool C
     }
   }
   FLookupKeyFields = names;
+  FLookupFields = Fields;
   FLookupKeyFieldsSet = true;
   return FLookupCursor.get();
 }
@@ -244,7 +250,9 @@ bool TnCustomMemTable::LocateRecord(const TFieldArray& KeyFields, const TKeyValu
       }
       FLookupExpr = nullptr;
     }
-    if (found && !(Options.Contains(nloCheckExists) && !Move)) {
+    // A move leaves the reading to the caller's resynchronisation; a search that stays
+    // leaves the record found in the temporary buffer.
+    if (found && !Move && !Options.Contains(nloCheckExists)) {
       FCursor->GetRecord(false, false, buffer);
       buffer[FRecInfoOfs] = static_cast<Byte>(bfCurrent);
       FCursor->GetBookMark(buffer + FBookmarkOfs);
