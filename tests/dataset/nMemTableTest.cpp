@@ -137,6 +137,10 @@ TEST_F(Protocol, SearchesChooseTheirCursor) {
   EXPECT_TRUE(table.LocateEx(u"Qty;Code", TKeyValues{Variant(1), Variant(u"B")}, {}));
   EXPECT_EQ(table.LookupCursor(), nullptr);
   EXPECT_EQ(code->GetAsString(), u"B");
+  // A lookup reads the record found and leaves the table where it stands.
+  const Variant c = table.Lookup(u"Qty", Variant(2), u"Code");
+  EXPECT_EQ(VarToStr(c), u"C");
+  EXPECT_EQ(code->GetAsString(), u"B");
   // All values null on a unique index: not found without a search.
   EXPECT_FALSE(table.LocateEx(u"Code;Qty", TKeyValues{Variant::Null(), Variant::Null()}, {}));
   // A range frees the lookup cursor.
