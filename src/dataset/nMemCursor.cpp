@@ -367,21 +367,9 @@ bool TnMemCursor::MoveToRecNo(Integer Value, bool TableScan) {
   if (Value < 1) return false;
   PuDIListNode target = nullptr;
   if (TableScan) {
-    TnMemCursorState state;
-    {
-      ScanScope scope(this, state);
-      PushBuf();
-      try {
-        MoveToBOF();
-        Integer n = 0;
-        while (n < Value && TraverseGetRecord(gmNext, false, true, CurrentBuf()) == gnOK) ++n;
-        if (n == Value) target = FPosition.Row;
-      } catch (...) {
-        PopBuf();
-        throw;
-      }
-      PopBuf();
-    }
+    PuDIListNode reached;
+    bool atEnd;
+    if (ScanVisible(Value, nullptr, reached, atEnd) == Value) target = reached;
   } else if (FActiveIndex) {
     Integer before = 0;
     if (!FRange.StartKey.empty()) {
@@ -515,19 +503,9 @@ TnGetResult TnMemCursor::TraverseGetRecord(TGetMode GetMode, bool Locked, bool F
 
 Integer TnMemCursor::GetRecordCount(bool TableScan) {
   if (TableScan) {
-    Integer n = 0;
-    TnMemCursorState state;
-    ScanScope scope(this, state);
-    PushBuf();
-    try {
-      MoveToBOF();
-      while (TraverseGetRecord(gmNext, false, true, CurrentBuf()) == gnOK) ++n;
-    } catch (...) {
-      PopBuf();
-      throw;
-    }
-    PopBuf();
-    return n;
+    PuDIListNode reached;
+    bool atEnd;
+    return ScanVisible(0, nullptr, reached, atEnd);
   }
   if (FActiveIndex) {
     TnKeyTree* tree = FActiveIndex->GetTree();
@@ -549,26 +527,10 @@ Integer TnMemCursor::GetRecordCount(bool TableScan) {
 
 Integer TnMemCursor::GetRecNo(const TKeyString& Key, PuDIListNode Row, bool TableScan) {
   if (TableScan) {
-    Integer n = 0;
-    TnMemCursorState state;
-    ScanScope scope(this, state);
-    PushBuf();
-    try {
-      MoveToBOF();
-      for (;;) {
-        if (TraverseGetRecord(gmNext, false, true, CurrentBuf()) != gnOK) {
-          n = -1;
-          break;
-        }
-        ++n;
-        if (FPosition.Row == Row) break;
-      }
-    } catch (...) {
-      PopBuf();
-      throw;
-    }
-    PopBuf();
-    return n;
+    PuDIListNode reached;
+    bool atEnd;
+    const Integer n = ScanVisible(0, Row, reached, atEnd);
+    return atEnd ? -1 : n;
   }
   if (FActiveIndex) {
     if (Key.size() < static_cast<size_t>(FActiveIndex->GetKeySize())) return -1;
@@ -582,6 +544,32 @@ Integer TnMemCursor::GetRecNo(const TKeyString& Key, PuDIListNode Row, bool Tabl
     return at + 1 - before;
   }
   return IsRealRow(Row) ? FShared->RowList().IndexOf(Row) + 1 : -1;
+}
+
+Integer TnMemCursor::ScanVisible(Integer Limit, PuDIListNode StopRow, PuDIListNode& Reached, bool& AtEnd) {
+  Integer n = 0;
+  Reached = nullptr;
+  AtEnd = false;
+  TnMemCursorState state;
+  ScanScope scope(this, state);
+  PushBuf();
+  try {
+    MoveToBOF();
+    while (Limit < 1 || n < Limit) {
+      if (TraverseGetRecord(gmNext, false, true, CurrentBuf()) != gnOK) {
+        AtEnd = true;
+        break;
+      }
+      ++n;
+      Reached = FPosition.Row;
+      if (StopRow && Reached == StopRow) break;
+    }
+  } catch (...) {
+    PopBuf();
+    throw;
+  }
+  PopBuf();
+  return n;
 }
 
 Integer TnMemCursor::GetSeqNo(PuDIListNode Row) {

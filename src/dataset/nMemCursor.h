@@ -174,6 +174,11 @@ class TnMemCursor : public TObject {
     FLiveRow = FPosition.Row;
     FLiveCount = FShared->RemoveCount();
   }
+  // Steps through the visible records from the first under a pushed work buffer and puts the
+  // position back (also on an exception): stops after Limit records (below 1: no limit), at
+  // StopRow, or at the end (AtEnd). The answer is the number of records read; Reached the
+  // last one.
+  Integer ScanVisible(Integer Limit, PuDIListNode StopRow, PuDIListNode& Reached, bool& AtEnd);
   void PushBuf();
   void PopBuf();
   bool FilterAccepts(Byte* Buffer);

@@ -176,6 +176,8 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
                         TnLocateOptions Options, bool Move, bool WasEdit);
   // GotoKey and GotoNearest: the lookup key buffer's key under the active index.
   bool KeySearch(TnFindOption Option);
+  // Open, writable, browsing on a record with a visible neighbour that way, and allowed.
+  bool CheckCanSwap(TGetMode Direction);
   bool KeyBuffersEqual(const TKeyBuffer& A, const TKeyBuffer& B) const;
 
   std::unique_ptr<TnMemCursor> FCursor;

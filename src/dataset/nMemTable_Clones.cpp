@@ -277,25 +277,19 @@ bool TnCustomMemTable::DoCheckCanSwapRecord() {
   return allowed;
 }
 
-bool TnCustomMemTable::CheckCanSwapUp() {
+bool TnCustomMemTable::CheckCanSwap(TGetMode Direction) {
   if (!GetActive() || GetReadOnly() || GetState() != dsBrowse || GetBufferRecordCount() == 0) return false;
   UpdateCursorPos();
   TnMemCursorState state;
   FCursor->SaveCursorState(state);
-  const bool before = FCursor->TraverseGetRecord(gmPrior, false, true, FCursor->CurrentBuf()) == gnOK;
+  const bool neighbour = FCursor->TraverseGetRecord(Direction, false, true, FCursor->CurrentBuf()) == gnOK;
   FCursor->RestoreCursorState(state);
-  return before && DoCheckCanSwapRecord();
+  return neighbour && DoCheckCanSwapRecord();
 }
 
-bool TnCustomMemTable::CheckCanSwapDown() {
-  if (!GetActive() || GetReadOnly() || GetState() != dsBrowse || GetBufferRecordCount() == 0) return false;
-  UpdateCursorPos();
-  TnMemCursorState state;
-  FCursor->SaveCursorState(state);
-  const bool after = FCursor->TraverseGetRecord(gmNext, false, true, FCursor->CurrentBuf()) == gnOK;
-  FCursor->RestoreCursorState(state);
-  return after && DoCheckCanSwapRecord();
-}
+bool TnCustomMemTable::CheckCanSwapUp() { return CheckCanSwap(gmPrior); }
+
+bool TnCustomMemTable::CheckCanSwapDown() { return CheckCanSwap(gmNext); }
 
 void TnCustomMemTable::SwapRecord(TGetMode Direction) {
   if (!DoCheckCanSwapRecord()) throw NoLogException(Direction == gmPrior ? u"Cannot Swap Up" : u"Cannot Swap Down");

@@ -219,6 +219,14 @@ TEST_F(Shared, NewNativeOrders) {
   EXPECT_EQ(Codes(table), "C5 C4 C3 C2 C1 ");
   EXPECT_TRUE(table.Locate(u"Code", Variant(u"C4"), {}));
   EXPECT_EQ(name->GetAsString(), u"N4");
+  // What the commands may do, and a handler that refuses.
+  table.First();
+  EXPECT_FALSE(table.CheckCanSwapUp());
+  EXPECT_TRUE(table.CheckCanSwapDown());
+  table.OnCanSwapRecord = [](TDataSet*, bool& Allowed) { Allowed = false; };
+  EXPECT_FALSE(table.CheckCanSwapDown());
+  EXPECT_EQ(ErrorText([&] { table.SwapRecord(gmPrior); }), "Cannot Swap Up");
+  EXPECT_EQ(ErrorText([&] { table.SwapRecord(gmNext); }), "Cannot Swap Down");
 }
 
 TEST_F(Shared, BookmarksOfRowsThatAreGoneAreIgnored) {
