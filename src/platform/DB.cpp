@@ -701,7 +701,8 @@ void TDataSet::SetState(TDataSetState Value) {
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
   if (Event == deFieldChange) {
     TField* f = reinterpret_cast<TField*>(Info);
-    if ((FState == dsEdit || FState == dsInsert) &&
+    // A key being edited is modified too: ending the key edit keeps it as set.
+    if ((FState == dsEdit || FState == dsInsert || FState == dsSetKey) &&
         (f->GetFieldKind() == fkData || f->GetFieldKind() == fkInternalCalc))
       FModified = true;
     if (FState != dsSetKey) {
