@@ -5,12 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "nBaseDataSet.h"
 
 namespace ledgora {
 
 class TnDataSet;
+class TnFieldList;
 using TFieldChangedEvent = std::function<void(TnDataSet* Sender, TField* Field)>;
 using TSynchroniseEvent = std::function<void(TnDataSet* Sender)>;
 using TGetTaxRateFieldsEvent = std::function<void(TDataSet* Sender, TField*& RegimeCodeField, TField*& DateField)>;
@@ -113,7 +115,36 @@ class TnDataSet : public TnBaseDataSet {
   // references remain (the dataset then stays).
   void Free();
 
+  // ---- kind, as the table and memory-table layers refine it ----
+  virtual bool IsSystem() const { return false; }      // a dataset of the system database
+  virtual TnDataSet* GetClonedFrom() const { return nullptr; }  // the dataset whose rows it shares
+  virtual bool GetAllFields() const { return false; }  // fields come from the file, not a form
+  virtual bool GetAllCustomFields() const { return false; }
+
+  // ---- field layout customisation (nDataSet_Layout.cpp) ----
+  // Snapshot of the developer's layout, taken once (OnSaveDefaultFieldList may adjust it).
+  void SaveDefaultFieldList();
+  // Drops entries whose fields have become unviewable or non-customisable.
+  void FixupDefaultFieldList();
+  void RestoreFromDefaultFieldList();
+  // Applies a stored customisation through the installed handler; nothing without one.
+  void LoadCustomisation();
+  void NotifyCustomised();
+  bool CustomisationAvailable();
+  void PerformCustomisation(const String& aVisualControlType, bool AllowTotaling, bool& Applied);
+  String GetCustomisationJson();
+  void SetCustomisationJson(const String& Value);
+  virtual void ApplyCustomisations() { Refresh(); }
+  TnFieldList* GetDefaultFieldList() const { return FDefaultFieldList.get(); }
+  bool Customisable = true;
+  bool CustomisedAllFields = false;
+  String CustomUserCode;
+  String CustomiseNameOverride;
+  TDataSetNotifyEvent OnCustomised;
+  TDataSetNotifyEvent OnSaveDefaultFieldList;
+
  private:
+  std::unique_ptr<TnFieldList> FDefaultFieldList;
   String FRecordName;
   String FDisplayName;
   bool FDisableDomains = false;
