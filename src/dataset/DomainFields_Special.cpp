@@ -67,8 +67,10 @@ void TnVirtualFloatField::Clear() {
 }
 
 void TnVirtualFloatField::UpdateFromDataField() {
+  // The end of the chain holds the value; the links between are calculated like this one.
   double v;
-  if (FDataField && FDataField->GetValue(v)) SetAsFloatNoRound(v);
+  TnFloatField* data = GetEndOfChainDataField(this);
+  if (data && data->GetValue(v)) SetAsFloatNoRound(v);
 }
 
 bool TnVirtualFloatField::GetCanModifyV() {
@@ -147,10 +149,7 @@ TnIntervalField::TnIntervalField(TComponent* AOwner) : TnFloatField(AOwner) {
 }
 
 bool TnIntervalField::GetValue(double& Value) {
-  if (!TnFloatField::GetValue(Value)) return false;
-  if (Value != NoIntervalValue) return true;
-  Value = 0;
-  return false;
+  return TnFloatField::GetValue(Value) && Value != NoIntervalValue;
 }
 
 String TnIntervalField::GetTextV(bool) {
