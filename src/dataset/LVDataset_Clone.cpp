@@ -297,7 +297,7 @@ void AddFieldsLookups(TDataSet* Query, TDataSet* LookupTable, bool IncludeCustom
     try {
       added->SetName(Query->GetName() + Prefix + f->GetFieldName());
       added->SetFieldName(Prefix + f->GetFieldName());
-      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayLabel() : Prefix + u" " + f->GetDisplayLabel());
+      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayName() : Prefix + u" " + f->GetDisplayName());
       added->SetDomainName(f->GetDomainName());
       if (added->GetDataSize() != 0) added->SetSize(f->GetSize());
       added->SetSqlLookup(true);
@@ -332,7 +332,7 @@ void AddFieldsCalcs(TDataSet* Source, TDataSet* Table, TFieldArray& SourceFields
     try {
       added->SetName(Table->GetName() + Prefix + f->GetFieldName());
       added->SetFieldName(Prefix + f->GetFieldName());
-      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayLabel() : Prefix + u" " + f->GetDisplayLabel());
+      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayName() : Prefix + u" " + f->GetDisplayName());
       added->SetDomainName(f->GetDomainName());
       if (added->GetDataSize() != 0) added->SetSize(f->GetSize());
       added->SetFieldKind(fkCalculated);
