@@ -54,6 +54,12 @@ bool ModuleAvailable(const String& Module) {
   return hook && hook(Module);
 }
 
+bool ForeignCurrencyDisabled(const String& Module) {
+  const auto& hook = DomainFieldHooks().ExchangeRateServiceHook;
+  IExchangeRate* service = hook ? hook() : nullptr;
+  return service && !service->FXEnabled(Module);
+}
+
 void RegisterDomainFields() {
   // The order matters: a field without a domain name takes the first name whose class it
   // belongs to (a price field of a derived class resolves to "Price", a code field to "Upper").

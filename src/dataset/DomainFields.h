@@ -718,5 +718,7 @@ bool IsAutoTotalDomain(StringView A);
 bool CanAutoTotal(TnNumericField* Field);
 // Whether a company module is available ("IC"), through ModuleAvailableHook.
 bool ModuleAvailable(const String& Module);
+// True when the exchange service is loaded and the module does not use foreign currency.
+bool ForeignCurrencyDisabled(const String& Module);
 
 }  // namespace ledgora

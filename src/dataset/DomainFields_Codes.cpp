@@ -29,11 +29,6 @@ String FileExtension(const String& Name) {
   return Name.substr(dot);
 }
 
-TnIndexDataSet* EnumTable() {
-  if (!EnumCacheProvider) throw Exception(u"Enumeration cache is not available");
-  return EnumCacheProvider();
-}
-
 }  // namespace
 
 // ---- enumeration fields ----
@@ -48,7 +43,7 @@ Integer TnEnumField::GetDefaultWidth() const { return DomainWidth(this, TnString
 
 void TnEnumField::ApplyDomain() {
   // A range or filter left by a caller of SetEnumCacheRange stays: the type must be in it.
-  if (!EnumTable()->Locate(EnumTypeFieldName, TKeyValues{Variant(GetDomainName())}, {}))
+  if (!SharedEnumCacheTable()->Locate(EnumTypeFieldName, TKeyValues{Variant(GetDomainName())}, {}))
     throw Exception(u"%s Invalid Enum DomainName %s", {GetQualifiedName(), GetDomainName()});
   LoadDomainDisplayWidth();
 }
@@ -140,10 +135,7 @@ bool TnFXCodeField::ForceReadOnly() {
   // User-defined tables keep their currency codes editable.
   if (auto* table = dynamic_cast<ITableFileInfo*>(GetDataSet()))
     if (SameText(FileExtension(table->GetTableFileName()), u".LDB")) return false;
-  const auto& hook = DomainFieldHooks().ExchangeRateServiceHook;
-  if (!hook) return false;
-  IExchangeRate* service = hook();
-  return service && !service->FXEnabled(FXModule);
+  return ForeignCurrencyDisabled(FXModule);
 }
 
 void TnFXCodeField::Loaded() {

@@ -25,6 +25,14 @@ bool UsesCurrencySettings(const TField* Field) {
   return hooks && hooks->CurrencySettingsHook && !Field->IsDesigning();
 }
 
+// The decimals a money field takes from its currency (Member), else from a domain setting.
+Integer MoneyDecimals(TnCurrencyField* Field, TDomain Domain, Byte TCurrencySettings::*Member) {
+  if (!UsesCurrencySettings(Field)) return Setting(Domain);
+  TCurrencySettings s;
+  Field->GetCurrencySettings(s);
+  return s.*Member;
+}
+
 }  // namespace
 
 // ---- fixed-domain fields ----
@@ -64,13 +72,7 @@ Integer TnExchangeRateField::GetDecimals() { return Setting(dmExchangeRate); }
 TnStringField* TnExchangeRateField::GetCurrCodeField() const { return dynamic_cast<TnStringField*>(GetRelatedField()); }
 void TnExchangeRateField::SetCurrCodeField(TnStringField* Value) { SetRelatedField(Value); }
 
-bool TnExchangeRateField::ForceReadOnly() {
-  if (BypassForceReadOnly) return false;
-  const auto& hook = DomainFieldHooks().ExchangeRateServiceHook;
-  if (!hook) return false;
-  IExchangeRate* service = hook();
-  return service && !service->FXEnabled(FXModule);
-}
+bool TnExchangeRateField::ForceReadOnly() { return !BypassForceReadOnly && ForeignCurrencyDisabled(FXModule); }
 
 void TnExchangeRateField::Loaded() {
   TnFixedDomainField::Loaded();
@@ -121,10 +123,7 @@ TnAmountField::TnAmountField(TComponent* AOwner) : TnMoneyDomainField(AOwner) { 
 Integer TnAmountField::GetDecimals() {
   // Range and search keys are entered to 6 places so that any stored amount can be found.
   if (GetDataSet() && GetDataSet()->GetState() == dsSetKey) return 6;
-  if (!UsesCurrencySettings(this)) return Setting(dmAmount);
-  TCurrencySettings s;
-  GetCurrencySettings(s);
-  return s.AmountDecimals;
+  return MoneyDecimals(this, dmAmount, &TCurrencySettings::AmountDecimals);
 }
 
 Integer TnAmountField::GetMaxDigits() const { return MaxAmountDigits.load(std::memory_order_relaxed); }
@@ -152,12 +151,7 @@ Integer TnPriceField::GetMaxDigits() const { return MaxPriceDigits.load(std::mem
 
 TnSellPriceField::TnSellPriceField(TComponent* AOwner) : TnPriceField(AOwner) { SetDomainName(GetDefaultDomainName()); }
 
-Integer TnSellPriceField::GetDecimals() {
-  if (!UsesCurrencySettings(this)) return Setting(dmSellPrice);
-  TCurrencySettings s;
-  GetCurrencySettings(s);
-  return s.SellPriceDecimals;
-}
+Integer TnSellPriceField::GetDecimals() { return MoneyDecimals(this, dmSellPrice, &TCurrencySettings::SellPriceDecimals); }
 
 TnRawSellPriceField::TnRawSellPriceField(TComponent* AOwner) : TnSellPriceField(AOwner) {
   SetDomainName(GetDefaultDomainName());
@@ -166,12 +160,7 @@ TnRawSellPriceField::TnRawSellPriceField(TComponent* AOwner) : TnSellPriceField(
 
 TnCostPriceField::TnCostPriceField(TComponent* AOwner) : TnPriceField(AOwner) { SetDomainName(GetDefaultDomainName()); }
 
-Integer TnCostPriceField::GetDecimals() {
-  if (!UsesCurrencySettings(this)) return Setting(dmCostPrice);
-  TCurrencySettings s;
-  GetCurrencySettings(s);
-  return s.CostPriceDecimals;
-}
+Integer TnCostPriceField::GetDecimals() { return MoneyDecimals(this, dmCostPrice, &TCurrencySettings::CostPriceDecimals); }
 
 TnRawCostPriceField::TnRawCostPriceField(TComponent* AOwner) : TnCostPriceField(AOwner) {
   SetDomainName(GetDefaultDomainName());

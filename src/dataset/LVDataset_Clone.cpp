@@ -147,10 +147,26 @@ bool TakeExcluded(std::vector<String>& Excluded, const String& Name) {
 
 bool IsSqlDataSet(TDataSet* DataSet) { return dynamic_cast<ISqlFieldSource*>(DataSet) != nullptr; }
 
-// An SQL dataset updates its definitions; any other opens.
-void FieldsAvailable(TDataSet* DataSet) {
-  if (auto* sql = dynamic_cast<ISqlFieldSource*>(DataSet)) sql->UpdateFieldDefs();
-  else DataSet->Open();
+// A hidden field of Source's class added to Owner: named Owner's name + Prefix + field name,
+// field name Prefix + field name, the label prefixed, Source's domain and size. Setup may
+// finish it before it joins Owner; a failure frees it.
+TnField* AddPrefixedField(TnField* Source, TDataSet* Owner, const String& Prefix,
+                          const std::function<void(TnField*)>& Setup) {
+  TnField* added = NewFieldLike(Source, Owner);
+  try {
+    added->SetName(Owner->GetName() + Prefix + Source->GetFieldName());
+    added->SetFieldName(Prefix + Source->GetFieldName());
+    added->SetDisplayLabel(Prefix.empty() ? Source->GetDisplayName() : Prefix + u" " + Source->GetDisplayName());
+    added->SetDomainName(Source->GetDomainName());
+    if (added->GetDataSize() != 0) added->SetSize(Source->GetSize());
+    Setup(added);
+    added->SetDataSet(Owner);
+    added->SetVisible(false);
+  } catch (...) {
+    delete added;
+    throw;
+  }
+  return added;
 }
 
 // Reopens a dataset that was active, also when the work in between fails.
@@ -235,7 +251,7 @@ void AddMissingFields(TDataSet* Source, TDataSet* Dest, bool (*Skip)(TField*)) {
 
 void CloneAllFields(TDataSet* Source, TDataSet* Dest) {
   if (IsSqlDataSet(Dest)) throw EAssertionFailed(u"DstDataSet not currently supported as Sql dataset");
-  FieldsAvailable(Source);
+  MakeDataSetFieldsAvailable(Source);
   if (Dest->GetActive() && !Dest->IsEmpty())
     throw EAssertionFailed(u"Destination dataset must be empty to clone all fields");
   {
@@ -256,7 +272,7 @@ void CloneAllFields(TDataSet* Source, TDataSet* Dest) {
 
 void CloneCustomFields(TDataSet* Source, TDataSet* Dest, bool ReadOnly, const TDestFieldFunc& CloneFunc) {
   if (IsSqlDataSet(Dest)) throw EAssertionFailed(u"DstDataSet not currently supported as Sql dataset");
-  FieldsAvailable(Source);
+  MakeDataSetFieldsAvailable(Source);
   if (Dest->GetActive() && !Dest->IsEmpty())
     throw EAssertionFailed(u"Destination dataset must be empty to clone custom fields");
   ActiveGuard guard(Dest);
@@ -293,25 +309,14 @@ void AddFieldsLookups(TDataSet* Query, TDataSet* LookupTable, bool IncludeCustom
     TnField* f = AsFrameworkField(field);
     if (TakeExcluded(excluded, f->GetFieldName())) continue;
     if (f->GetCustomField() && !IncludeCustom) continue;
-    TnField* added = NewFieldLike(f, Query);
-    try {
-      added->SetName(Query->GetName() + Prefix + f->GetFieldName());
-      added->SetFieldName(Prefix + f->GetFieldName());
-      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayName() : Prefix + u" " + f->GetDisplayName());
-      added->SetDomainName(f->GetDomainName());
-      if (added->GetDataSize() != 0) added->SetSize(f->GetSize());
-      added->SetSqlLookup(true);
-      added->LookupDataSet = LookupTable;
-      added->KeyFields = KeyFields;
-      added->LookupKeyFields = LookupKeyFields;
-      added->LookupResultField = f->GetFieldName();
-      added->SqlLookupCriteria = LookupCriteria;
-      added->SetDataSet(Query);
-      added->SetVisible(false);
-    } catch (...) {
-      delete added;
-      throw;
-    }
+    AddPrefixedField(f, Query, Prefix, [&](TnField* Added) {
+      Added->SetSqlLookup(true);
+      Added->LookupDataSet = LookupTable;
+      Added->KeyFields = KeyFields;
+      Added->LookupKeyFields = LookupKeyFields;
+      Added->LookupResultField = f->GetFieldName();
+      Added->SqlLookupCriteria = LookupCriteria;
+    });
   }
 }
 
@@ -320,35 +325,18 @@ void AddFieldsCalcs(TDataSet* Source, TDataSet* Table, TFieldArray& SourceFields
   if (!IsTableDataSet(Table)) throw EAssertionFailed(u"Can only Add Fields Calcs to Physical Table");
   std::vector<String> excluded = SplitNames(Exclude);
   Source->Open();
-  SourceFields.assign(static_cast<size_t>(Source->GetFieldCount()), nullptr);
-  CalcFields.assign(static_cast<size_t>(Source->GetFieldCount()), nullptr);
-  size_t count = 0;
+  SourceFields.clear();
+  CalcFields.clear();
   const std::vector<TField*> fields = Source->Fields();
   for (TField* field : fields) {
     TnField* f = AsFrameworkField(field);
     if (TakeExcluded(excluded, f->GetFieldName())) continue;
     if (f->GetCustomField() && !IncludeCustom) continue;
-    TnField* added = NewFieldLike(f, Table);
-    try {
-      added->SetName(Table->GetName() + Prefix + f->GetFieldName());
-      added->SetFieldName(Prefix + f->GetFieldName());
-      added->SetDisplayLabel(Prefix.empty() ? f->GetDisplayName() : Prefix + u" " + f->GetDisplayName());
-      added->SetDomainName(f->GetDomainName());
-      if (added->GetDataSize() != 0) added->SetSize(f->GetSize());
-      added->SetFieldKind(fkCalculated);
-      added->SetDataSet(Table);
-      added->SetVisible(false);
-    } catch (...) {
-      delete added;
-      throw;
-    }
-    SourceFields[count] = f;
-    CalcFields[count] = added;
-    ++count;
+    TnField* added = AddPrefixedField(f, Table, Prefix, [](TnField* Added) { Added->SetFieldKind(fkCalculated); });
     CopyFieldOrigin(f, added);
+    SourceFields.push_back(f);
+    CalcFields.push_back(added);
   }
-  SourceFields.resize(count);
-  CalcFields.resize(count);
 }
 
 bool IsTransientField(TField* Field) {

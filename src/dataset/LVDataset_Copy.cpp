@@ -168,41 +168,26 @@ void CopyFieldByName(TField* SourceField, TDataSet* Dest, bool UserErrors, bool 
     CopyFieldValue(SourceField, dest, UserErrors, Force);
 }
 
-namespace {
+TAutoCalcSuspender::TAutoCalcSuspender(TDataSet* DataSet) : FDataSet(DataSet) {
+  if (FDataSet) SuspendAutoCalcFields(FDataSet, FSaved);
+}
 
-// Suspends a dataset's automatic calculated fields for its lifetime; the restore
-// recalculates the record once.
-class AutoCalcSuspension {
- public:
-  explicit AutoCalcSuspension(TDataSet* DataSet) : FDataSet(DataSet) {
-    if (FDataSet) SuspendAutoCalcFields(FDataSet, FSaved);
+TAutoCalcSuspender::~TAutoCalcSuspender() noexcept(false) {
+  if (!FDataSet) return;
+  if (std::uncaught_exceptions() > FExceptions) {
+    FDataSet->SetAutoCalcFields(FSaved);  // no recalculation on the way out of an error
+    return;
   }
-  ~AutoCalcSuspension() noexcept(false) {
-    if (!FDataSet) return;
-    if (std::uncaught_exceptions() > FExceptions) {
-      FDataSet->SetAutoCalcFields(FSaved);  // no recalculation on the way out of an error
-      return;
-    }
-    RestoreAutoCalcFields(FDataSet, FSaved);
-  }
-  AutoCalcSuspension(const AutoCalcSuspension&) = delete;
-  AutoCalcSuspension& operator=(const AutoCalcSuspension&) = delete;
-
- private:
-  TDataSet* FDataSet;
-  bool FSaved = false;
-  int FExceptions = std::uncaught_exceptions();
-};
-
-}  // namespace
+  RestoreAutoCalcFields(FDataSet, FSaved);
+}
 
 void CopyFieldsByName(TDataSet* Source, TDataSet* Dest, bool UserErrors, bool Force) {
-  AutoCalcSuspension suspend(Dest);
+  TAutoCalcSuspender suspend(Dest);
   for (TField* f : Source->Fields()) CopyFieldByName(f, Dest, UserErrors, Force);
 }
 
 void CopyFieldsByNameEx(TDataSet* Source, TDataSet* Dest, const std::vector<String>& ForceNames, bool SkipCustom) {
-  AutoCalcSuspension suspend(Dest);
+  TAutoCalcSuspender suspend(Dest);
   for (TField* f : Source->Fields()) {
     if (SkipCustom) {
       auto* nf = dynamic_cast<TnField*>(f);

@@ -12,6 +12,7 @@
 // are recreated. All state used is process-wide and belongs to one thread at a time.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,25 @@ class ISqlFieldSource {
   virtual void UpdateFieldDefs() = 0;
   // True for the query dataset that takes SQL-lookup fields.
   virtual bool IsLookupQuery() const { return false; }
+};
+
+// Makes a dataset's fields exist: an SQL dataset updates its definitions without running,
+// any other opens.
+void MakeDataSetFieldsAvailable(TDataSet* DataSet);
+
+// Suspends a dataset's automatic calculated fields (null: nothing) for its lifetime; the
+// restore recalculates the record once, except on the way out of an error.
+class TAutoCalcSuspender {
+ public:
+  explicit TAutoCalcSuspender(TDataSet* DataSet);
+  ~TAutoCalcSuspender() noexcept(false);
+  TAutoCalcSuspender(const TAutoCalcSuspender&) = delete;
+  TAutoCalcSuspender& operator=(const TAutoCalcSuspender&) = delete;
+
+ private:
+  TDataSet* FDataSet;
+  bool FSaved = false;
+  int FExceptions = std::uncaught_exceptions();
 };
 
 // The field types of each group.

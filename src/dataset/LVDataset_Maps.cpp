@@ -15,12 +15,6 @@ namespace ledgora {
 
 namespace {
 
-// An SQL dataset updates its definitions without running; any other opens.
-void MakeFieldsAvailable(TDataSet* DataSet) {
-  if (auto* sql = dynamic_cast<ISqlFieldSource*>(DataSet)) sql->UpdateFieldDefs();
-  else DataSet->Open();
-}
-
 void FillOrigin(TField* Field, const String& Prefix) {
   if (Field->GetOrigin().empty() && !Prefix.empty()) Field->SetOrigin(UpperCase(Prefix) + u"." + Field->GetFieldName());
 }
@@ -37,37 +31,18 @@ bool AcceptsCopy(TField* Partner) {
           Partner->GetDataSet()->GetState() == dsCalcFields);
 }
 
-// Suspends the automatic calculated fields of the first destination's dataset; the restore
-// recalculates the record once (not on the way out of an error).
-class MapCopyScope {
- public:
-  explicit MapCopyScope(const TFieldArray& DestFields)
-      : FDataSet(DestFields.empty() ? nullptr : DestFields.front()->GetDataSet()) {
-    if (FDataSet) SuspendAutoCalcFields(FDataSet, FSaved);
-  }
-  ~MapCopyScope() noexcept(false) {
-    if (!FDataSet) return;
-    if (std::uncaught_exceptions() > FExceptions) FDataSet->SetAutoCalcFields(FSaved);
-    else RestoreAutoCalcFields(FDataSet, FSaved);
-  }
-  MapCopyScope(const MapCopyScope&) = delete;
-  MapCopyScope& operator=(const MapCopyScope&) = delete;
-
- private:
-  TDataSet* FDataSet;
-  bool FSaved = false;
-  int FExceptions = std::uncaught_exceptions();
-};
+// The dataset of the first destination field, whose calculated fields wait for the record.
+TDataSet* FirstDestDataSet(const TFieldArray& DestFields) {
+  return DestFields.empty() ? nullptr : DestFields.front()->GetDataSet();
+}
 
 void BuildMap(TDataSet* Source, TDataSet* Dest, TFieldArray& SourceFields, TFieldArray& DestFields,
               const std::function<bool(TField*)>& Consider, const TFilterFieldForFieldMap& Filter,
               const TDestFieldFunc& MapFunc, bool CustomGuard) {
-  const size_t n = static_cast<size_t>(std::max(Source->GetFieldCount(), Dest->GetFieldCount()));
-  SourceFields.assign(n, nullptr);
-  DestFields.assign(n, nullptr);
+  SourceFields.clear();
+  DestFields.clear();
   auto* sourceSet = dynamic_cast<TnDataSet*>(Source);
   const bool guard = CustomGuard && sourceSet && !sourceSet->GetDisableDomains();
-  size_t count = 0;
   for (TField* field : Source->Fields()) {
     if (Consider && !Consider(field)) continue;
     TField* partner = MapFunc ? MapFunc(Dest, field) : Dest->FindField(field->GetFieldName());
@@ -81,13 +56,10 @@ void BuildMap(TDataSet* Source, TDataSet* Dest, TFieldArray& SourceFields, TFiel
           !b->GetOrigin().empty() && a->GetOrigin() != b->GetOrigin())
         continue;
     }
-    SourceFields[count] = field;
-    DestFields[count] = partner;
-    ++count;
+    SourceFields.push_back(field);
+    DestFields.push_back(partner);
     CopyFieldOrigin(field, partner);
   }
-  SourceFields.resize(count);
-  DestFields.resize(count);
 }
 
 void CheckEqualLengths(const TFieldArray& SourceFields, const TFieldArray& DestFields) {
@@ -95,6 +67,11 @@ void CheckEqualLengths(const TFieldArray& SourceFields, const TFieldArray& DestF
 }
 
 }  // namespace
+
+void MakeDataSetFieldsAvailable(TDataSet* DataSet) {
+  if (auto* sql = dynamic_cast<ISqlFieldSource*>(DataSet)) sql->UpdateFieldDefs();
+  else DataSet->Open();
+}
 
 // ---- arrays ----
 
@@ -175,7 +152,7 @@ void InitFieldMaps(TDataSet* Source, TDataSet* Dest, TFieldArray& SourceFields, 
   if (!SourceFields.empty() && !DestFields.empty()) return;
   for (TDataSet* ds : {Source, Dest}) {
     auto* n = dynamic_cast<TnDataSet*>(ds);
-    if (n && (n->GetAllFields() || n->GetAllCustomFields())) MakeFieldsAvailable(ds);
+    if (n && (n->GetAllFields() || n->GetAllCustomFields())) MakeDataSetFieldsAvailable(ds);
   }
   BuildMap(Source, Dest, SourceFields, DestFields, nullptr, Filter, MapFunc, true);
 }
@@ -204,7 +181,7 @@ void SetFieldOrigins(TDataSet* DataSet, const std::vector<String>& Names, const 
 
 void CopyFieldOrigins(TDataSet* Source, TDataSet* Dest) {
   for (TDataSet* ds : {Source, Dest})
-    if (dynamic_cast<TnDataSet*>(ds)) MakeFieldsAvailable(ds);
+    if (dynamic_cast<TnDataSet*>(ds)) MakeDataSetFieldsAvailable(ds);
   for (TField* f : Source->Fields())
     if (TField* d = Dest->FindField(f->GetFieldName()); d && AcceptsCopy(d)) CopyFieldOrigin(f, d);
 }
@@ -214,7 +191,7 @@ void CopyFieldMapOrigins(const TFieldArray& SourceFields, const TFieldArray& Des
   for (const TFieldArray* a : {&SourceFields, &DestFields}) {
     TDataSet* ds = a->front()->GetDataSet();
     if (!dynamic_cast<TnDataSet*>(ds)) throw EInvalidCast(u"Invalid class typecast");
-    MakeFieldsAvailable(ds);
+    MakeDataSetFieldsAvailable(ds);
   }
   CheckEqualLengths(SourceFields, DestFields);
   for (size_t i = 0; i < SourceFields.size(); ++i) CopyFieldOrigin(SourceFields[i], DestFields[i]);
@@ -227,7 +204,7 @@ void CopyFieldMap(const TFieldArray& SourceFields, const TFieldArray& DestFields
     throw EAssertionFailed(u"Field map extent mismatch: source = " + IntToStr(static_cast<Integer>(SourceFields.size())) +
                            u" destination = " + IntToStr(static_cast<Integer>(DestFields.size())));
   if (SourceFields.empty()) return;
-  MapCopyScope scope(DestFields);
+  TAutoCalcSuspender scope(FirstDestDataSet(DestFields));
   for (size_t i = 0; i < SourceFields.size(); ++i) CopyFieldValue(SourceFields[i], DestFields[i], false, Force);
 }
 
@@ -235,7 +212,7 @@ void CopyFieldMapExcept(const TFieldArray& SourceFields, const TFieldArray& Dest
                         const std::vector<String>& ForceNames) {
   CheckEqualLengths(SourceFields, DestFields);
   if (SourceFields.empty()) return;
-  MapCopyScope scope(DestFields);
+  TAutoCalcSuspender scope(FirstDestDataSet(DestFields));
   for (size_t i = 0; i < SourceFields.size(); ++i)
     CopyFieldValue(SourceFields[i], DestFields[i], false, NameIn(ForceNames, SourceFields[i]->GetFieldName()));
 }
@@ -263,7 +240,7 @@ void CopyFieldConverted(TField* Source, TField* Dest) {
 void CopyFieldMapConverted(const TFieldArray& SourceFields, const TFieldArray& DestFields) {
   CheckEqualLengths(SourceFields, DestFields);
   if (SourceFields.empty()) return;
-  MapCopyScope scope(DestFields);
+  TAutoCalcSuspender scope(FirstDestDataSet(DestFields));
   for (size_t i = 0; i < SourceFields.size(); ++i) CopyFieldConverted(SourceFields[i], DestFields[i]);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr Integer UnknownTypeWidth = 3;
 
-TnIndexDataSet* Table() { return EnumCacheProvider(); }
+TnIndexDataSet* Table() { return SharedEnumCacheTable(); }
 
 // Every lookup starts from the whole table, unfiltered.
 TnIndexDataSet* Unranged() {
@@ -57,6 +57,11 @@ bool HasPrefix(const String& Text, const String& Prefix) {
 }
 
 }  // namespace
+
+TnIndexDataSet* SharedEnumCacheTable() {
+  if (!EnumCacheProvider) throw Exception(u"Enumeration cache is not available");
+  return EnumCacheProvider();
+}
 
 void BuildEnumCacheFieldDefs(TnFieldDefs& Defs) {
   Defs.Add(EnumTypeFieldName, ftString, 30, TFieldAttributes(), 0);

@@ -48,6 +48,8 @@ struct TEnumCacheFields {
 // Returns the shared cache table; installed at start by the enumeration registry.
 using TEnumCacheProvider = std::function<TnIndexDataSet*()>;
 extern TEnumCacheProvider EnumCacheProvider;
+// The provider's table; "Enumeration cache is not available" before it is installed.
+TnIndexDataSet* SharedEnumCacheTable();
 
 void SetEnumCacheRange(const String& EnumType, const String& FilterText);
 void ClearEnumCacheRange();

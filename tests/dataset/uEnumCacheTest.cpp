@@ -173,6 +173,11 @@ TEST_F(EnumCache, ListsOfCodes) {
   EXPECT_EQ(names.Count(), 3);
 }
 
+TEST(EnumCacheProviderHook, LookupsNeedTheProvider) {
+  ASSERT_FALSE(EnumCacheProvider);
+  EXPECT_EQ(ErrorText([] { GetEnumCodeName(u"TimeUnit", u"W"); }), "Enumeration cache is not available");
+}
+
 // ---- enumeration fields ----
 
 // Any domain is unknown to this dictionary; its presence makes fields apply their domains.
