@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -11,6 +12,7 @@
 #include "ErrorText.h"
 #include "LVDataset.h"
 #include "RowDataSet.h"
+#include "TempFolder.h"
 #include "nDateFields.h"
 #include "nVariantField.h"
 #include "VarForEx.h"
@@ -179,6 +181,30 @@ TEST_F(Enforcement, DomainMismatchesRaiseOnlyWhileEnforced) {
   EXPECT_DOUBLE_EQ(qty->GetAsFloat(), 5);
   dst.Cancel();
   src.Cancel();
+}
+
+TEST_F(Enforcement, FileModeLogsTheMismatchAndCopies) {
+  test::TempFolder dir("copy-domains");
+  InitDomainEnforcement({u"-FORCEDOMAINSFILE"}, UTF8ToString(dir.Path() + "/worker"));
+  TRowDataSet src, dst;
+  src.SetName(u"Src");
+  dst.SetName(u"Dst");
+  auto* amount = src.Add<TnAmountField>(u"Amount");
+  auto* qty = dst.Add<TnQuantityField>(u"Qty");
+  src.Open();
+  dst.Open();
+  src.Append();
+  amount->SetAsFloat(7);
+  dst.Append();
+  CopyFieldValue(amount, qty);
+  EXPECT_DOUBLE_EQ(qty->GetAsFloat(), 7);
+  dst.Cancel();
+  src.Cancel();
+  DoneDomainEnforcement();
+  std::ifstream log(dir.Path() + "/worker.domain");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, "Field types do not match - copying Src.Amount (Amount) to Dst.Qty (Quantity)");
 }
 
 TEST_F(Enforcement, ForcedCopiesLeaveNoStaleBytes) {
