@@ -97,12 +97,14 @@ std::array<std::atomic<Integer>, DomainCount> DomainDecimals = {
 };
 std::atomic<Integer> MaxQuantityDigits{0};
 std::atomic<Integer> MaxPriceDigits{0};
+std::atomic<Integer> MaxAmountDigits{0};
 std::atomic<bool> GstOnHalfCentsDown{true};
 
 void ResetDomainSettings() {
   for (Integer I = 0; I < DomainCount; ++I) DomainDecimals[I].store(StartDecimals[I]);
   MaxQuantityDigits.store(0);
   MaxPriceDigits.store(0);
+  MaxAmountDigits.store(0);
   GstOnHalfCentsDown.store(true);
 }
 

@@ -64,9 +64,10 @@ extern const std::array<StringView, DomainCount> DomainNames;
 // the percent and decimal domains are not used (their decimals are fixed). The amount and
 // price entries apply only while no currency hook is installed.
 extern std::array<std::atomic<Integer>, DomainCount> DomainDecimals;
-// Maximum digit counts of quantities and prices, set by the company database (0: not set).
+// Maximum digit counts of quantities, prices and amounts, set by the company database (0: not set).
 extern std::atomic<Integer> MaxQuantityDigits;
 extern std::atomic<Integer> MaxPriceDigits;
+extern std::atomic<Integer> MaxAmountDigits;
 // Tax amounts round halves toward zero while set (the company's GstOnHalfCentsDown).
 extern std::atomic<bool> GstOnHalfCentsDown;
 

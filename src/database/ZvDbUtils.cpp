@@ -136,6 +136,7 @@ void ApplyDecimals(const TzvDecimalSettings& S) {
   DomainDecimals[dmInterestRate] = S.InterestRate;
   MaxQuantityDigits = S.QuantityMaxDigits;
   MaxPriceDigits = S.PriceMaxDigits;
+  MaxAmountDigits = S.AmountMaxDigits;
 }
 
 TDateTime SystemDateValue(std::optional<TDateTime> Stored, bool UseDOSDate, TDateTime Today) {

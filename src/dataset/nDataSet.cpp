@@ -3,6 +3,7 @@
 
 #include "SysUtils.h"
 #include "uException.h"
+#include "uFieldList.h"
 
 namespace ledgora {
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "nBaseDataSet.h"
 
 namespace ledgora {
 
 class TnDataSet;
+class TnFieldList;
 using TFieldChangedEvent = std::function<void(TnDataSet* Sender, TField* Field)>;
 using TSynchroniseEvent = std::function<void(TnDataSet* Sender)>;
 using TGetTaxRateFieldsEvent = std::function<void(TDataSet* Sender, TField*& RegimeCodeField, TField*& DateField)>;
@@ -37,7 +39,7 @@ class TnDataSet : public TnBaseDataSet {
   virtual Integer GetCustomFieldCount() { return -1; }
   virtual TField* CustomFieldByName(const String&) { return nullptr; }
   // Tables of the system database answer true.
-  virtual bool GetIsSystem() { return false; }
+  virtual bool GetIsSystem() const { return false; }
   // The real field name of a field alias of this dataset's table; empty when Name is none.
   // Tables ask the dictionary's aliases.
   virtual String FindFieldNameByAliasName(const String&) { return String(); }
@@ -151,7 +153,7 @@ class TnDataSet : public TnBaseDataSet {
   void Resynchronise();
   TSynchroniseEvent OnSynchronise;
   // The dataset this one was cloned from (memory tables, tables); null here.
-  virtual TnDataSet* ClonedFrom() { return nullptr; }
+  virtual TnDataSet* ClonedFrom() const { return nullptr; }
   // Brings a cursor state (a temporary sort) up to date; nothing here.
   virtual void RefreshCursorState() {}
 
@@ -216,6 +218,28 @@ class TnDataSet : public TnBaseDataSet {
   // references remain (the dataset then stays).
   void Free();
 
+  // ---- field layout customisation (nDataSet_Layout.cpp) ----
+  // Snapshot of the developer's layout, taken once (OnSaveDefaultFieldList may adjust it).
+  void SaveDefaultFieldList();
+  // Drops entries whose fields have become unviewable or non-customisable.
+  void FixupDefaultFieldList();
+  void RestoreFromDefaultFieldList();
+  // Applies a stored customisation through the installed handler; nothing without one.
+  void LoadCustomisation();
+  void NotifyCustomised();
+  bool CustomisationAvailable();
+  void PerformCustomisation(const String& aVisualControlType, bool AllowTotaling, bool& Applied);
+  String GetCustomisationJson();
+  void SetCustomisationJson(const String& Value);
+  virtual void ApplyCustomisations() { Refresh(); }
+  TnFieldList* GetDefaultFieldList() const { return FDefaultFieldList.get(); }
+  bool Customisable = true;
+  bool CustomisedAllFields = false;
+  String CustomUserCode;
+  String CustomiseNameOverride;
+  TDataSetNotifyEvent OnCustomised;
+  TDataSetNotifyEvent OnSaveDefaultFieldList;
+
  protected:
   // Copies the saved record into the new one and clears auto-increment fields.
   virtual void InitDuplicate();
@@ -226,6 +250,7 @@ class TnDataSet : public TnBaseDataSet {
   TRecordBuffer FDuplicateBuffer = nullptr;  // the record being duplicated, during Duplicate only
 
  private:
+  std::unique_ptr<TnFieldList> FDefaultFieldList;
   String FRecordName;
   String FDisplayName;
   bool FDisableDomains = false;

@@ -28,6 +28,8 @@
 #include "upDIList.h"
 #include "upRBTree.h"
 
+#include "DBTypes.h"
+
 namespace ledgora {
 
 class TnMemCursor;
@@ -36,8 +38,6 @@ class TnMemIndexDefs;
 
 using TKeyString = std::string;  // key bytes, compared unsigned
 
-enum TnIndexOption { nixFilter, nixUnRanged, nixCustom, nixPrivate };
-using TnIndexOptions = Set<TnIndexOption, 8>;
 
 enum TnMemDataEvent { meRecordUpdated, meTableUpdated, meTableEmptying, meTableEmptied, meIndexUpdated };
 enum TnKeyResult { knOK, knAddErr, knDelErr };

@@ -72,7 +72,7 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
   bool GetCloneIsPersistent() const { return FCloneIsPersistent; }
   void SetCloneIsPersistent(bool Value) { FCloneIsPersistent = Value; }
   TnCustomMemTable* CreateCloneTable(TComponent* AOwner, bool DontOpen);
-  TnCustomMemTable* ClonedFrom() const { return FCloneTable; }
+  TnCustomMemTable* ClonedFrom() const override { return FCloneTable; }
   bool IsCurrent(TDataSet* DataSet);
   bool GotoCurrent(TDataSet* DataSet) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

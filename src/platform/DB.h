@@ -228,7 +228,7 @@ class TField : public TComponent {
   const String& GetDisplayLabel() const { return FDisplayLabel; }
   void SetDisplayLabel(const String& Value);
   // The display label, or the field name when there is none.
-  String GetDisplayName() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+  virtual String GetDisplayName() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
   Integer GetDisplayWidth() const { return FDisplayWidth >= 0 ? FDisplayWidth : GetDefaultWidth(); }
   void SetDisplayWidth(Integer Value);
   TAlignment GetAlignment() const { return FAlignment; }

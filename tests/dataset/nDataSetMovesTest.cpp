@@ -204,7 +204,7 @@ TEST_F(Records, ReadOnlyStatesFollowTheRecord) {
 class TCloneDataSet : public TRowDataSet {
  public:
   TnDataSet* Source = nullptr;
-  TnDataSet* ClonedFrom() override { return Source; }
+  TnDataSet* ClonedFrom() const override { return Source; }
 };
 
 TEST_F(Records, AClonesResynchronisationRefillsItsSource) {
