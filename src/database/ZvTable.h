@@ -233,10 +233,11 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   // Fills Record's key fields from Values as the dataset's fields would store them.
   void FillKeyRecord(Byte* Record, const TFieldArray& KeyFields, const TKeyValues& KeyValues);
   bool KeyMatches(const TFieldArray& KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options);
-  // The index whose leading fields are KeyFields (the active one first); nil when none.
+  // Whether a key search on the active index finds KeyFields with Options: they are its
+  // leading fields, and text compares as the index does.
   bool IndexServes(const TFieldArray& KeyFields, TnLocateOptions Options) const;
-  // Positions the cursor on the record read into Record (its record number behind it).
-  void PositionOn(TzvCursor& From, const Byte* Record);
+  // Positions the cursor where From stands.
+  void PositionOn(const TzvCursor& From);
   Integer RecNoOf(const Byte* Record) const;
 
   String FSessionName, FDatabaseName, FTableName, FSubType;

@@ -207,7 +207,7 @@ bool TzvCustomTable::KeyMatches(const TFieldArray& KeyFields, const TKeyValues& 
   return true;
 }
 
-void TzvCustomTable::PositionOn(TzvCursor& From, const Byte*) {
+void TzvCustomTable::PositionOn(const TzvCursor& From) {
   FCursor->CacheFlush();
   FCursor->FPosition = From.FPosition;
 }
@@ -263,7 +263,7 @@ bool TzvCustomTable::LocateRecord(const TFieldArray& KeyFields, const TKeyValues
   }
   if (!found) return false;
   if (Move) {
-    PositionOn(c, rec);
+    PositionOn(c);
   } else {
     TRecordBuffer temp = TempBuffer();
     std::memcpy(temp, rec, static_cast<size_t>(FRecordBytes));

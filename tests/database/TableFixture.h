@@ -19,6 +19,14 @@
 
 namespace ledgora::test {
 
+// Creates a table's files at DataFile with the fixture edition's release code.
+inline void CreateEditionTable(const String& DataFile, const TzvFieldSchemaDefs& Fields,
+                               const TzvIndexSchemaDefs& Indexes) {
+  TzvCreateOptions o;
+  o.Version = ReleaseOfEdition(u'Q');
+  CreateTableFiles(DataFile, Fields, Indexes, o);
+}
+
 // Makes the test table's files in Folder (with a trailing separator).
 inline void CreateTestTable(const String& Folder, const String& Name = u"ZTEST") {
   TzvFieldSchemaDefs fields;
@@ -36,15 +44,11 @@ inline void CreateTestTable(const String& Folder, const String& Name = u"ZTEST")
   AddIndex(indexes, u"GrpNum", u"Grp;Num");
   AddIndex(indexes, u"NumDown", u"Num;Code", {ixDescending});
   AddIndex(indexes, u"Name", u"Name", {ixCaseInsensitive});
-  TzvCreateOptions o;
-  o.Version = ReleaseOfEdition(u'Q');
-  CreateTableFiles(Folder + UpperCase(Name) + u".DAT", fields, indexes, o);
+  CreateEditionTable(Folder + UpperCase(Name) + u".DAT", fields, indexes);
 }
 
 // The change tables of a tracking name in Folder: "<Name>DELTA" and "<Name>DTFLD".
 inline void CreateChangeTables(const String& Folder, const String& Name) {
-  TzvCreateOptions o;
-  o.Version = ReleaseOfEdition(u'Q');
   {
     TzvFieldSchemaDefs fields;
     TzvIndexSchemaDefs indexes(&fields);
@@ -57,7 +61,7 @@ inline void CreateChangeTables(const String& Folder, const String& Name) {
     AddField(fields, u"CreatedUserCode", zvString, FieldSpec().Size(8));
     AddIndex(indexes, u"DeltaID", u"DeltaID", {ixPrimary, ixUnique});
     AddIndex(indexes, u"FileDelta", u"AccountFile;DeltaID", {ixUnique});
-    CreateTableFiles(Folder + UpperCase(Name) + u"DELTA.DAT", fields, indexes, o);
+    CreateEditionTable(Folder + UpperCase(Name) + u"DELTA.DAT", fields, indexes);
   }
   TzvFieldSchemaDefs fields;
   TzvIndexSchemaDefs indexes(&fields);
@@ -66,7 +70,7 @@ inline void CreateChangeTables(const String& Folder, const String& Name) {
   AddField(fields, u"OldValue", zvVariant, FieldSpec().Size(255));
   AddField(fields, u"NewValue", zvVariant, FieldSpec().Size(255));
   AddIndex(indexes, u"DeltaField", u"DeltaID;FieldName", {ixPrimary, ixUnique});
-  CreateTableFiles(Folder + UpperCase(Name) + u"DTFLD.DAT", fields, indexes, o);
+  CreateEditionTable(Folder + UpperCase(Name) + u"DTFLD.DAT", fields, indexes);
 }
 
 // A session and its Company database over a company folder, as a worker process opens them.

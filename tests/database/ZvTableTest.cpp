@@ -288,9 +288,7 @@ TEST_F(Tables, StampsAndRevisionOfTheRecordBeingEdited) {
     AddField(fields, u"CreatedUserCode", zvString, FieldSpec().Size(8));
     AddField(fields, u"RecordRevision", zvLong);
     AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
-    TzvCreateOptions o;
-    o.Version = ReleaseOfEdition(u'Q');
-    CreateTableFiles(CompanyPath() + u"ZSTAMP.DAT", fields, indexes, o);
+    CreateEditionTable(CompanyPath() + u"ZSTAMP.DAT", fields, indexes);
   }
   auto& co = Co();
   co.Company->SetStampUser(u"ADMIN");  // the fixture's one user
@@ -387,10 +385,8 @@ TEST_F(Tables, FieldAccessFollowsTheUsersPermissions) {
     AddField(fields, u"Note", zvString, FieldSpec().Size(20));
     AddField(fields, u"Open", zvString, FieldSpec().Size(20));
     AddIndex(indexes, u"Code", u"Code", {ixPrimary, ixUnique});
-    TzvCreateOptions o;
-    o.Version = ReleaseOfEdition(u'Q');
-    CreateTableFiles(CompanyPath() + u"ZSEC.DAT", fields, indexes, o);
-    CreateTableFiles(CompanyPath() + u"ZSECBAD.DAT", fields, indexes, o);
+    CreateEditionTable(CompanyPath() + u"ZSEC.DAT", fields, indexes);
+    CreateEditionTable(CompanyPath() + u"ZSECBAD.DAT", fields, indexes);
   }
   TzvSecurityAccessList& access = MetaManager().SecurityAccess;
   if (!access.Find(u"ZSEC", u"Cost")) {
