@@ -37,7 +37,6 @@ namespace ledgora {
 class TnCustomMemTable;
 
 enum TnGetResult { gnBOF, gnEOF, gnOK, gnIgnored, gnLocked, gnError };
-enum TnFindOption { fnExact, fnNext, fnPrior };
 
 struct TnPosition {
   PuDIListNode Row = nullptr;

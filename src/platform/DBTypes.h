@@ -40,6 +40,8 @@ enum TDataSetState {
   dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
 enum TGetMode { gmCurrent, gmNext, gmPrior };
+// Where a key search stops when the key is not there: nowhere, or on the next or prior key.
+enum TnFindOption { fnExact, fnNext, fnPrior };
 
 // The engine's index options beyond the platform's.
 enum TnIndexOption { nixFilter, nixUnRanged, nixCustom, nixPrivate };
