@@ -165,6 +165,13 @@ class TAutoDispatch : public ILedgoraDispatch {
   // The description of the current mode, built on first need; empty when the mode has none.
   std::shared_ptr<TAutoTypeInfo> CurrentTypeInfo();
 
+  // The HTML reference of this registry's members (uAutoDocumentation.cpp): the member table
+  // appended to Out. FormTitle is not used.
+  void Document(const String& FullFormName, const String& FormTitle, String& Out);
+  // Writes the page to a new temporary file and hands it to the viewer hook; when it cannot be
+  // shown the file is deleted and the error passed on.
+  void ShowDocumentation(const String& Title, bool Popup, const String& VarName);
+
   static String TypeString(Integer DataType);
   static String NumericSubTypeName(Integer DataType);
   static String VariantToScriptLiteral(const Variant& Value);

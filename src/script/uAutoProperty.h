@@ -29,6 +29,11 @@ class TAutoProperty : public TAutoType {
   virtual void SetValue(const Variant& Value) = 0;
   virtual Variant GetValue() = 0;
   virtual String GetValuesText(const String& FullFormName) const;
+  // The declared size and heat the documentation shows; 0 and 0 unless bound to a field.
+  virtual void GetDocumentedSize(Integer& Size, Integer& Heat) const {
+    Size = 0;
+    Heat = 0;
+  }
   // Field-bound properties refuse a read-only write with their own error from SetValue.
   virtual bool RefusesReadOnlyItself() const { return false; }
 
