@@ -63,8 +63,8 @@ TAutoCollectionItemRetFunction::TAutoCollectionItemRetFunction(TAutoCollection* 
 
 HRESULT TAutoCollectionItemRetFunction::Invoke(TDispParams& Params, Variant* VarResult) {
   Variant index;
-  if (FCollection->GetItemByNameFlag() && !Params.rgvarg.empty() &&
-      (Params.rgvarg[0].Deref().VType() & varTypeMask) == varOleStr) {
+  // Any of the text types: program texts arrive in their own type.
+  if (FCollection->GetItemByNameFlag() && !Params.rgvarg.empty() && VarIsStr(Params.rgvarg[0].Deref())) {
     const HRESULT code = DispGetParam(Params, 0, varOleStr, index);
     if (code < 0) return code;
     if (VarResult) *VarResult = FCollection->GetItemByName(VarToStr(index));

@@ -71,6 +71,7 @@ class TAutomatedComponent : public TComponent, public ILedgoraDispatch, public I
   ~TAutomatedComponent() override;
 
   TAutoDispatch* GetAutoDispatch();
+  bool AutoDispatchBuilt() const { return FAutoDispatch != nullptr; }
 
   HRESULT GetTypeInfoCount(Integer& Count) override;
   HRESULT GetTypeInfo(Integer Index, std::shared_ptr<ITypeInfo>& Info) override;
