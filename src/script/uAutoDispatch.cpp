@@ -246,6 +246,11 @@ std::shared_ptr<TAutoTypeInfo> TAutoDispatch::CurrentTypeInfo() {
   return FTypeInfo[GetAutoTypeMode()];
 }
 
+TAutoTypeInfo* TAutoDispatch::CurrentTypeInfoRef() {
+  BuildTypeInfo();
+  return FTypeInfo[GetAutoTypeMode()].get();
+}
+
 HRESULT TAutoDispatch::GetTypeInfoCount(Integer& Count) {
   Count = CurrentTypeInfo() ? 1 : 0;
   return S_OK;
@@ -257,7 +262,7 @@ HRESULT TAutoDispatch::GetTypeInfo(Integer, std::shared_ptr<ITypeInfo>& Info) {
 }
 
 HRESULT TAutoDispatch::GetIDsOfNames(const String& Name, Integer& DispID) {
-  const std::shared_ptr<TAutoTypeInfo> info = CurrentTypeInfo();
+  const TAutoTypeInfo* info = CurrentTypeInfoRef();
   if (!info) return E_NOTIMPL;
   return info->GetIDsOfNames(Name, DispID);
 }
@@ -308,7 +313,7 @@ HRESULT TAutoDispatch::Execute(TAutoType* Member, Word Flags, TDispParams& Param
 
 HRESULT TAutoDispatch::Invoke(Integer DispID, const TDispInterfaceID& IID, Integer, Word Flags, TDispParams& Params,
                               Variant* VarResult, TExcepInfo* ExcepInfo, Cardinal* ArgErr) {
-  if (!CurrentTypeInfo()) return E_NOTIMPL;
+  if (!CurrentTypeInfoRef()) return E_NOTIMPL;
   if (Flags > 7) return E_INVALIDARG;
   if (!IID.IsNull()) return DISP_E_UNKNOWNINTERFACE;
   Cardinal localArgErr = 0;
@@ -335,7 +340,7 @@ HRESULT TAutoDispatch::Invoke(Integer DispID, Word Flags, TDispParams& Params, V
 
 void TAutoDispatch::InvokeLedgora(Integer DispID, Word Flags, TDispParams& Params, Variant* VarResult) {
   HRESULT code;
-  if (!CurrentTypeInfo()) {
+  if (!CurrentTypeInfoRef()) {
     code = E_NOTIMPL;
   } else if (Flags > 7) {
     code = E_INVALIDARG;
@@ -354,25 +359,43 @@ HRESULT TAutoTypeInfo::GetFuncDesc(Integer Index, TFuncDesc& Desc) {
   return S_OK;
 }
 
+HRESULT TAutoTypeInfo::FindFuncDesc(Integer MemId, TFuncDesc& Desc) {
+  const auto it = FById.find(MemId);
+  if (it == FById.end()) return static_cast<HRESULT>(0x8002802Bu);
+  Desc = FFunctions[it->second].Desc;
+  return S_OK;
+}
+
 HRESULT TAutoTypeInfo::GetIDsOfNames(const String& Name, Integer& DispID) const {
-  for (const TAutoFuncEntry& e : FFunctions)
-    if (!e.Names.empty() && SameText(e.Names[0], Name)) {
-      DispID = e.Desc.memid;
-      return S_OK;
-    }
-  DispID = -1;
-  return DISP_E_UNKNOWNNAME;
+  const auto it = FByName.find(UpperCase(Name));
+  if (it == FByName.end()) {
+    DispID = -1;
+    return DISP_E_UNKNOWNNAME;
+  }
+  DispID = FFunctions[it->second].Desc.memid;
+  return S_OK;
+}
+
+void TAutoTypeInfo::Reindex() {
+  FByName.clear();
+  FById.clear();
+  for (size_t i = 0; i < FFunctions.size(); ++i) {
+    if (!FFunctions[i].Names.empty()) FByName.emplace(UpperCase(FFunctions[i].Names[0]), i);
+    FById.emplace(FFunctions[i].Desc.memid, i);
+  }
 }
 
 HRESULT TAutoTypeInfo::AddFuncDesc(Integer Index, const TAutoFuncEntry& Entry) {
   if (Index < 0 || static_cast<size_t>(Index) > FFunctions.size()) return E_INVALIDARG;
   FFunctions.insert(FFunctions.begin() + Index, Entry);
+  Reindex();
   return S_OK;
 }
 
 HRESULT TAutoTypeInfo::SetFuncAndParamNames(Integer Index, const std::vector<String>& Names) {
   if (Index < 0 || static_cast<size_t>(Index) >= FFunctions.size() || Names.empty()) return E_INVALIDARG;
   FFunctions[Index].Names = Names;
+  Reindex();
   return S_OK;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,8 @@ class TAutoDispatch : public ILedgoraDispatch {
 
   // The description of the current mode, built on first need; empty when the mode has none.
   std::shared_ptr<TAutoTypeInfo> CurrentTypeInfo();
+  // The same without sharing, for the per-call paths.
+  TAutoTypeInfo* CurrentTypeInfoRef();
 
   // The HTML reference of this registry's members (uAutoDocumentation.cpp): the member table
   // appended to Out. FormTitle is not used.
@@ -221,13 +224,20 @@ struct TAutoFuncEntry {
 class TAutoTypeInfo : public ITypeInfo {
  public:
   HRESULT GetFuncDesc(Integer Index, TFuncDesc& Desc) override;
+  HRESULT FindFuncDesc(Integer MemId, TFuncDesc& Desc) override;
   HRESULT GetIDsOfNames(const String& Name, Integer& DispID) const;
   const std::vector<TAutoFuncEntry>& Functions() const { return FFunctions; }
   HRESULT AddFuncDesc(Integer Index, const TAutoFuncEntry& Entry);
   HRESULT SetFuncAndParamNames(Integer Index, const std::vector<String>& Names);
 
  private:
+  void Reindex();
+
   std::vector<TAutoFuncEntry> FFunctions;
+  // Upper-cased function names and member ids to the first function carrying them; rebuilt
+  // after each change (descriptions are built once and then only read).
+  std::unordered_map<String, size_t> FByName;
+  std::unordered_map<Integer, size_t> FById;
 };
 
 // The per-mode type libraries: a description per registry type name, for the documentation

@@ -116,6 +116,9 @@ TComponentProxy::TComponentProxy(TComponent* AComponent) : TComponent(nullptr), 
   if (FComponent) {
     SetName(FComponent->GetName());
     FreeNotification(FComponent);
+    FLedgora = dynamic_cast<ILedgoraDispatch*>(FComponent);
+    FAuto = dynamic_cast<IAutoDispatch*>(FComponent);
+    FDispatch = dynamic_cast<IDispatch*>(FComponent);
   }
 }
 
@@ -137,20 +140,19 @@ Variant TComponentProxy::Create(TComponent* AComponent, bool OwnComponent) {
 
 void TComponentProxy::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FComponent) FComponent = nullptr;
+  if (Operation == opRemove && AComponent == FComponent) {
+    FComponent = nullptr;
+    FLedgora = nullptr;
+    FAuto = nullptr;
+    FDispatch = nullptr;
+  }
 }
 
-TAutoDispatch* TComponentProxy::GetAutoDispatch() {
-  auto* a = dynamic_cast<IAutoDispatch*>(FComponent);
-  return a ? a->GetAutoDispatch() : nullptr;
-}
+TAutoDispatch* TComponentProxy::GetAutoDispatch() { return FAuto ? FAuto->GetAutoDispatch() : nullptr; }
 
-bool TComponentProxy::HasAutoDispatch() {
-  auto* a = dynamic_cast<IAutoDispatch*>(FComponent);
-  return a && a->HasAutoDispatch();
-}
+bool TComponentProxy::HasAutoDispatch() { return FAuto && FAuto->HasAutoDispatch(); }
 
-IDispatch* TComponentProxy::ComponentDispatch() const { return dynamic_cast<IDispatch*>(FComponent); }
+IDispatch* TComponentProxy::ComponentDispatch() const { return FDispatch; }
 
 HRESULT TComponentProxy::GetTypeInfoCount(Integer& Count) {
   IDispatch* d = ComponentDispatch();
@@ -181,9 +183,8 @@ HRESULT TComponentProxy::Invoke(Integer DispID, Word Flags, TDispParams& Params,
 }
 
 void TComponentProxy::InvokeLedgora(Integer DispID, Word Flags, TDispParams& Params, Variant* VarResult) {
-  if (auto* l = dynamic_cast<ILedgoraDispatch*>(FComponent)) return l->InvokeLedgora(DispID, Flags, Params, VarResult);
-  if (auto* a = dynamic_cast<IAutoDispatch*>(FComponent))
-    return a->GetAutoDispatch()->InvokeLedgora(DispID, Flags, Params, VarResult);
+  if (FLedgora) return FLedgora->InvokeLedgora(DispID, Flags, Params, VarResult);
+  if (FAuto) return FAuto->GetAutoDispatch()->InvokeLedgora(DispID, Flags, Params, VarResult);
   if (IDispatch* d = ComponentDispatch()) {
     // A failing answer is raised, never passed over as success.
     const HRESULT code = d->Invoke(DispID, Flags, Params, VarResult, nullptr);

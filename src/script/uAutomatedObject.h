@@ -121,6 +121,10 @@ class TComponentProxy : public TComponent,
 
   TComponent* FComponent;      // owned only with FOwnComponent; empty once freed
   bool FOwnComponent = false;
+  // The component's interfaces, looked up once; cleared with FComponent.
+  ILedgoraDispatch* FLedgora = nullptr;
+  IAutoDispatch* FAuto = nullptr;
+  IDispatch* FDispatch = nullptr;
 };
 
 class TComponentWatcher : public TComponent {
