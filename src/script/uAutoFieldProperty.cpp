@@ -16,6 +16,15 @@ void ResynchroniseDataSet(TDataSet* DataSet) {
   if (auto* n = dynamic_cast<TnDataSet*>(DataSet)) n->Resynchronise();
 }
 
+Variant FloatFieldScriptValue(TField* Field) {
+  if (auto* money = dynamic_cast<TnCurrencyField*>(Field)) {
+    const String code = money->GetCurrCodeField() ? money->GetCurrencyCode().substr(0, 3) : BaseCurrencyCode();
+    return VarFXCreateForDomain(money->GetAsFloatRounded(), code, money->GetDomainName());
+  }
+  if (auto* f = dynamic_cast<TnFloatField*>(Field)) return Variant(f->GetAsFloatRounded());
+  return Variant(Field->GetAsFloat());
+}
+
 Integer TAutoBaseFieldProperty::FieldDataType(TFieldType DataType) {
   switch (DataType) {
     case ftString: case ftFixedChar: case ftWideString: return varString;
@@ -81,13 +90,7 @@ Variant TAutoBaseFieldProperty::ReadFieldValue(TField* Field) {
     case ftLargeint:
       if (dynamic_cast<TnLargeintField*>(Field)) return Variant(static_cast<long long>(Field->GetAsLargeInt()));
       return Variant(Field->GetAsInteger());
-    case ftFloat: case ftCurrency: case ftBCD:
-      if (auto* money = dynamic_cast<TnCurrencyField*>(Field)) {
-        const String code = money->GetCurrCodeField() ? money->GetCurrencyCode().substr(0, 3) : BaseCurrencyCode();
-        return VarFXCreateForDomain(money->GetAsFloatRounded(), code, money->GetDomainName());
-      }
-      if (auto* f = dynamic_cast<TnFloatField*>(Field)) return Variant(f->GetAsFloatRounded());
-      return Variant(Field->GetAsFloat());
+    case ftFloat: case ftCurrency: case ftBCD: return FloatFieldScriptValue(Field);
     default: Assert(false, u"Field type cannot be read by scripts"); return Variant();
   }
 }

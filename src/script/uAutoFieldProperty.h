@@ -75,4 +75,9 @@ class TAutoAliasedFieldProperty : public TAutoFieldProperty {
 // Resynchronises a framework dataset; nothing for others.
 void ResynchroniseDataSet(TDataSet* DataSet);
 
+// A float, currency or BCD field's value as scripts and filters see it: a money field as an FX
+// value in its currency (its currency-code field's first three characters, else the base
+// currency) and domain, another framework float field rounded to its decimals.
+Variant FloatFieldScriptValue(TField* Field);
+
 }  // namespace ledgora

@@ -1,6 +1,8 @@
 // The dataset as a script object.
 #include "uDataSetObject.h"
 
+#include "uAutoFieldProperty.h"
+
 #include "SysUtils.h"
 #include "VarForEx.h"
 #include "ZvServices.h"
@@ -167,13 +169,7 @@ Variant TDataSetObject::GetFieldValue(const String& Name, const TSourcePos& Pos)
     case ftInteger: case ftAutoInc: return Variant(f->GetAsInteger());
     case ftWord: return Variant(static_cast<Word>(f->GetAsInteger()));
     case ftBoolean: return Variant(f->GetAsBoolean());
-    case ftFloat: case ftCurrency: case ftBCD:
-      if (auto* money = dynamic_cast<TnCurrencyField*>(f)) {
-        const String code = money->GetCurrCodeField() ? money->GetCurrencyCode().substr(0, 3) : BaseCurrencyCode();
-        return VarFXCreateForDomain(money->GetAsFloatRounded(), code, money->GetDomainName());
-      }
-      if (auto* n = dynamic_cast<TnFloatField*>(f)) return Variant(n->GetAsFloatRounded());
-      return Variant(f->GetAsFloat());
+    case ftFloat: case ftCurrency: case ftBCD: return FloatFieldScriptValue(f);
     case ftDate: case ftTime: case ftDateTime: return Variant::FromDate(f->GetAsDateTime());
     case ftLargeint:
       if (dynamic_cast<TnLargeintField*>(f)) return Variant(static_cast<long long>(f->GetAsLargeInt()));

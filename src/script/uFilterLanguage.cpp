@@ -11,6 +11,7 @@
 #include "nField.h"
 #include "nFloatFields.h"
 #include "uAutoDispatch.h"
+#include "uAutoFieldProperty.h"
 #include "uReportLang_Internal.h"
 #include "uReportLang_Parser.h"
 #include "uStrMemUtils_Parse.h"
@@ -59,13 +60,7 @@ Variant TFieldExpression::GetVariant() {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
       return Variant(FField->GetAsInteger());
     case ftBoolean: return Variant(FField->GetAsBoolean());
-    case ftFloat: case ftCurrency:
-      if (auto* money = dynamic_cast<TnCurrencyField*>(FField)) {
-        const String c = money->GetCurrCodeField() ? money->GetCurrencyCode().substr(0, 3) : BaseCurrencyCode();
-        return VarFXCreateForDomain(money->GetAsFloatRounded(), c, money->GetDomainName());
-      }
-      if (auto* f = dynamic_cast<TnFloatField*>(FField)) return Variant(f->GetAsFloatRounded());
-      return Variant(FField->GetAsFloat());
+    case ftFloat: case ftCurrency: return FloatFieldScriptValue(FField);
     case ftDate: case ftTime: case ftDateTime: return Variant::FromDate(FField->GetAsDateTime());
     case ftLargeint: return Variant(static_cast<long long>(FField->GetAsLargeInt()));
     case ftVariant: return FField->GetAsVariant();

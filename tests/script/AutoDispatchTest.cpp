@@ -11,15 +11,6 @@
 namespace ledgora {
 namespace {
 
-std::string Msg(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& e) {
-    return StringToUTF8(e.Message());
-  }
-  return "<no error>";
-}
-
 TDispParams Positional(std::vector<Variant> Args) {
   TDispParams p;
   p.rgvarg.assign(Args.rbegin(), Args.rend());
@@ -164,7 +155,7 @@ TEST(AutoDispatchTest, RegistrationNamesAndModes) {
   TAutoDispatch m;
   m.SetAutoTypeModesAvailable(ataBoth);
   m.AddAutoType(new TAutoObjectStringRetFunction(u"Total", [] { return String(u"normal"); }, ataNormalOnly));
-  EXPECT_EQ(Msg([&] { m.AddAutoType(new TAutoObjectStringRetFunction(u"TOTAL", [] { return String(); }, ataBoth)); }),
+  EXPECT_EQ(test::ErrorText([&] { m.AddAutoType(new TAutoObjectStringRetFunction(u"TOTAL", [] { return String(); }, ataBoth)); }),
             "Duplicated automated object \"TOTAL\"");
   m.AddAutoType(new TAutoObjectStringRetFunction(u"total", [] { return String(u"post"); }, TAutoTypeAvailabilitySet{ataPostLine}));
   m.AddAutoType(new TAutoObjectStringRetFunction(u"OnlyPost", [] { return String(u"p"); }, TAutoTypeAvailabilitySet{ataPostLine}));

@@ -8,6 +8,7 @@
 #include "nNumericFields.h"
 #include "nStringFields.h"
 #include "uAutoFieldObjects.h"
+#include "uDataSetObject.h"
 
 namespace ledgora {
 namespace {
@@ -142,6 +143,23 @@ TEST_F(TDataSetScripts, FieldObjectsAndProxiesAfterTheDatasetIsFreed) {
   EXPECT_EQ(test::ErrorText([&] { dynamic_cast<ILedgoraDispatch*>(proxy.IntfValue().get())->InvokeLedgora(1, 2, none, &item); }),
             "Object unavailable");
   ds = new TCustomers();  // for TearDown
+}
+
+// The engine's own dataset object: fields as read-only members.
+TEST_F(TDataSetScripts, DataSetObjectMembers) {
+  Variant v;
+  EXPECT_TRUE(MatchDataSetObject(u"Other", u"Cust", ds, v));
+  EXPECT_EQ(v.VType(), varEmpty);
+  EXPECT_FALSE(MatchDataSetObject(u"CUST", u"Cust", ds, v));
+  host.SetObject(u"D", v);
+  Expect("Print D.Name & D.Qty + 1 & D.IsEmpty & D.RecNo", "Acme2False1\n");
+  Expect("D.Name = \"x\"", "", "Value cannot be assigned to in CUST");
+  Expect("Print D.Nope", "", "CUST does not have property Nope");
+  auto o = TDataSetObject::CreateExpObject(ds, u"Cust", false);
+  EXPECT_EQ(o->GetMemberValue(u"Name", TSourcePos()).VType(), varNull);
+  EXPECT_EQ(o->GetRecordCount(), 0);
+  ds->Close();
+  Expect("Print D.Name", "", "Internal Error: CUST not active");
 }
 
 }  // namespace
