@@ -207,3 +207,68 @@ void TComponentWatcher::Notification(TComponent* AComponent, TOperation Operatio
 }
 
 }  // namespace ledgora
+
+namespace ledgora {
+
+// ---- members handing out forms and data modules ----
+
+TAutoObjectFormRetFunction::TAutoObjectFormRetFunction(const String& Name, TObjectFormRetFunction Func,
+                                                       TAutoTypeAvailabilitySet AutoTypeAvail)
+    : TAutoMethod(Name, AutoTypeAvail), FFunc(std::move(Func)) {
+  Assert(static_cast<bool>(FFunc));
+  FReturnType = varDispatch;
+  FCanBeProperty = false;
+  FAutoDocChild = false;
+}
+
+HRESULT TAutoObjectFormRetFunction::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (CallArgCount(Params) > 0) return DISP_E_BADPARAMCOUNT;
+  TComponent* form = FFunc();
+  if (VarResult) *VarResult = TComponentProxy::Create(form, false);
+  return S_OK;
+}
+
+TAutoObjectStringParamFormRetFunction::TAutoObjectStringParamFormRetFunction(const String& Name,
+                                                                             TObjectStringParamFormRetFunction Func,
+                                                                             const String& ArgName)
+    : TAutoMethod(Name, ataNormalOnly), FFunc(std::move(Func)) {
+  Assert(static_cast<bool>(FFunc));
+  AddArg(ArgName, varString, true);
+  FReturnType = varDispatch;
+  FCanBeProperty = false;
+  FAutoDocChild = false;
+}
+
+HRESULT TAutoObjectStringParamFormRetFunction::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (CallArgCount(Params) >= 2) return DISP_E_BADPARAMCOUNT;
+  Variant name{String()};
+  if (CallArgCount(Params) == 1) {
+    const HRESULT code = DispGetParam(Params, 0, varOleStr, name);
+    if (code < 0) return code;
+  }
+  TComponent* form = FFunc(VarToStr(name));
+  if (VarResult) *VarResult = TComponentProxy::Create(form, false);
+  return S_OK;
+}
+
+TAutoObjectDataModuleRetFunction::TAutoObjectDataModuleRetFunction(const String& Name, TObjectDataModuleRetFunction Func)
+    : TAutoMethod(Name, ataNormalOnly), FFunc(std::move(Func)) {
+  Assert(static_cast<bool>(FFunc));
+  FReturnType = varDispatch;
+  FCanBeProperty = false;
+  FAutoDocChild = false;
+}
+
+HRESULT TAutoObjectDataModuleRetFunction::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (CallArgCount(Params) > 0) return DISP_E_BADPARAMCOUNT;
+  TComponent* module = FFunc();
+  // The proxy owns the module from here on, also when no result is wanted.
+  Variant proxy = TComponentProxy::Create(module, true);
+  if (module)
+    if (auto* holder = dynamic_cast<IOwnerProxyHolder*>(module))
+      holder->SetOwnerProxy(dynamic_cast<TComponentProxy*>(proxy.IntfValue().get()));
+  if (VarResult) *VarResult = proxy;
+  return S_OK;
+}
+
+}  // namespace ledgora

@@ -12,6 +12,7 @@
 
 #include "Component.h"
 #include "uAutoDispatch.h"
+#include "uAutoMethod.h"
 
 namespace ledgora {
 
@@ -135,6 +136,54 @@ class TComponentWatcher : public TComponent {
 
  private:
   TComponent** FWatch;  // the creator's variable
+};
+
+}  // namespace ledgora
+
+namespace ledgora {
+
+// Members that hand out forms and data modules through component proxies. A form stays with
+// whoever created it (the proxy follows its freeing); a data module handed out belongs to its
+// proxy from then on.
+using TObjectFormRetFunction = std::function<TComponent*()>;
+using TObjectStringParamFormRetFunction = std::function<TComponent*(const String& ArgName)>;
+using TObjectDataModuleRetFunction = std::function<TComponent*()>;
+
+class TAutoObjectFormRetFunction : public TAutoMethod {
+ public:
+  TAutoObjectFormRetFunction(const String& Name, TObjectFormRetFunction Func,
+                             TAutoTypeAvailabilitySet AutoTypeAvail = ataNormalOnly);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+  bool HandsOutForm() const override { return true; }
+
+ private:
+  TObjectFormRetFunction FFunc;
+};
+
+class TAutoObjectStringParamFormRetFunction : public TAutoMethod {
+ public:
+  TAutoObjectStringParamFormRetFunction(const String& Name, TObjectStringParamFormRetFunction Func,
+                                        const String& ArgName);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+  bool HandsOutForm() const override { return true; }
+
+ private:
+  TObjectStringParamFormRetFunction FFunc;
+};
+
+// A data module that keeps its proxy (so that a view taking it over can clear OwnComponent).
+class IOwnerProxyHolder : public virtual IInterface {
+ public:
+  virtual void SetOwnerProxy(TComponentProxy* Proxy) = 0;
+};
+
+class TAutoObjectDataModuleRetFunction : public TAutoMethod {
+ public:
+  TAutoObjectDataModuleRetFunction(const String& Name, TObjectDataModuleRetFunction Func);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+
+ private:
+  TObjectDataModuleRetFunction FFunc;
 };
 
 }  // namespace ledgora

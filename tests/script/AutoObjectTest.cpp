@@ -138,6 +138,36 @@ TEST(AutoObjectTest, ProxiesFollowTheirComponent) {
   EXPECT_THROW(TComponentWatcher(nullptr, &keptVar), EAssertionFailed);
 }
 
+TEST(AutoObjectTest, FormsStayWithTheirCreatorAndDataModulesGoWithTheProxy) {
+  TComponent* form = new TScriptedComponent(nullptr);
+  TComponent* formVar = form;
+  TComponentWatcher formWatch(nullptr, &formVar);
+  TComponent* module = nullptr;
+  TComponent* moduleVar = nullptr;
+  std::unique_ptr<TComponentWatcher> moduleWatch;
+  TAutoDispatch d;
+  d.AddAutoType(new TAutoObjectFormRetFunction(u"Form", [&] { return form; }));
+  d.AddAutoType(new TAutoObjectDataModuleRetFunction(u"Module", [&] {
+    module = new TScriptedComponent(nullptr);
+    moduleVar = module;
+    moduleWatch = std::make_unique<TComponentWatcher>(nullptr, &moduleVar);
+    return module;
+  }));
+  TDispParams none;
+  {
+    Variant r;
+    d.InvokeLedgora(4, DISPATCH_METHOD, none, &r);
+    ASSERT_EQ(r.VType(), varDispatch);
+    Variant m;
+    d.InvokeLedgora(5, DISPATCH_METHOD, none, &m);
+    ASSERT_TRUE(moduleVar);
+  }
+  EXPECT_EQ(formVar, form);       // released proxy: the form stays
+  EXPECT_EQ(moduleVar, nullptr);  // released proxy: the module went with it
+  EXPECT_EQ(d.Find(u"Form.Value"), nullptr);  // a form member ends a dotted path
+  delete form;
+}
+
 class TDocumentationTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TDocumentationTest, HtmlReferenceMatchesTheExpectedPage) {
