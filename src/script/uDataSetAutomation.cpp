@@ -390,3 +390,77 @@ void TDataSetAutomation::CreateAutomationTypes(TAutoDispatch* D) {
 }
 
 }  // namespace ledgora
+
+namespace ledgora {
+
+namespace {
+
+// Letters, digits and "_" remain; whatever stands before the first letter or "_" goes.
+String RecordNameIdentifier(const String& Name) {
+  String out;
+  for (char16_t c : Name) {
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    const bool digit = c >= u'0' && c <= u'9';
+    if (letter || (digit && !out.empty())) out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TAutoDataset::TAutoDataset(TnDataSet* Dataset)
+    : TAutoDataset(Dataset, RecordNameIdentifier((Assert(Dataset && !Dataset->GetRecordName().empty()),
+                                                  Dataset->GetRecordName()))) {}
+
+TAutoDataset::TAutoDataset(TnDataSet* Dataset, const String& Name) : TAutoMethod(Name, ataBoth), FDataset(Dataset) {
+  Assert(Dataset && Dataset->GetActive(), u"The dataset of a dataset member must be open");
+  FReturnType = varDispatch;
+}
+
+TAutoDispatch* TAutoDataset::GetAutoDispatch() {
+  TAutoDispatch* d = TDataSetAutomation::Of(FDataset)->GetAutoDispatch();
+  d->SetParent(GetOwner());
+  return d;
+}
+
+HRESULT TAutoDataset::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (CallArgCount(Params) > 0) return DISP_E_BADPARAMCOUNT;
+  if (!VarResult) return S_OK;
+  GetAutoDispatch();
+  *VarResult = TDataSetAutomation::ScriptObject(FDataset);
+  return S_OK;
+}
+
+TAutoObjectCustomisationMethod::TAutoObjectCustomisationMethod(const String& Name, TLoadCustomisationMethod Method,
+                                                               bool UserCodeOptional)
+    : TAutoMethod(Name, ataBoth), FMethod(std::move(Method)) {
+  Assert(static_cast<bool>(FMethod));
+  AddArg(u"UserCode", varString, UserCodeOptional);
+  AddArg(u"Index", varInteger, true);
+}
+
+HRESULT TAutoObjectCustomisationMethod::Invoke(TDispParams& Params, Variant*) {
+  Variant user{String()}, index{0};
+  HRESULT code = S_OK;
+  if (CallArgCount(Params) > 0 || !FArgs[0].Optional) code = DispGetParam(Params, 0, varOleStr, user);
+  if (code >= 0 && CallArgCount(Params) > 1) code = DispGetParam(Params, 1, varInteger, index);
+  if (code < 0) return code;
+  FMethod(VarToStr(user), index.AsInteger());
+  return S_OK;
+}
+
+TAutoMethod* NewLoadCustomisationMethod(TLoadCustomisationMethod Method) {
+  return new TAutoObjectCustomisationMethod(u"LoadCustomisation", std::move(Method), false);
+}
+
+TAutoMethod* NewSaveCustomisationMethod(TLoadCustomisationMethod Method) {
+  return new TAutoObjectCustomisationMethod(u"SaveCustomisation", std::move(Method), true);
+}
+
+TAutoMethod* NewLoadCustomisationJSONMethod(TLoadCustomisationJSONMethod Method) {
+  Assert(static_cast<bool>(Method));
+  auto* m = new TAutoObjectStringMethod(u"LoadCustomisationJSON", std::move(Method), u"Filename");
+  return m;
+}
+
+}  // namespace ledgora

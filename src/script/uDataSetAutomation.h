@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Set.h"
+#include "uAutoMethod.h"
+#include "uAutoProperty.h"
 #include "uAutomatedObject.h"
 
 namespace ledgora {
@@ -68,5 +70,53 @@ class TDataSetAutomation : public TAutomatedComponent, public IAutoDispatch {
   TOldValuesObject* FOldValues = nullptr;  // a component of the dataset
   std::vector<Variant> FPendingRangeStart;
 };
+
+}  // namespace ledgora
+
+namespace ledgora {
+
+// A dataset as a member of its owner's object, under its record name made an identifier
+// ("Sales Order" gives SalesOrder) or a given name.
+class TAutoDataset : public TAutoMethod {
+ public:
+  explicit TAutoDataset(TnDataSet* Dataset);
+  TAutoDataset(TnDataSet* Dataset, const String& Name);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+  TAutoDispatch* GetAutoDispatch() override;
+
+ protected:
+  TnDataSet* FDataset;
+};
+
+// Stands in for a table the data dictionary does not provide: reads Null, never written.
+class TNullProperty : public TAutoProperty {
+ public:
+  explicit TNullProperty(const String& Name) : TAutoProperty(varDispatch, ataNormalOnly), FName(Name) {}
+  String GetName() const override { return FName; }
+  bool GetDeclaredReadOnly() const override { return true; }
+  void SetValue(const Variant&) override { Assert(false, u"A missing table cannot be written"); }
+  Variant GetValue() override { return Variant::Null(); }
+
+ private:
+  String FName;
+};
+
+// The customisation adapters of filter objects and ranged lists: decoded arguments are handed
+// to the owner's method.
+using TLoadCustomisationMethod = std::function<void(const String& UserCode, Integer Index)>;
+using TLoadCustomisationJSONMethod = std::function<void(const String& FileName)>;
+
+class TAutoObjectCustomisationMethod : public TAutoMethod {
+ public:
+  // Load: UserCode required; Save: both optional.
+  TAutoObjectCustomisationMethod(const String& Name, TLoadCustomisationMethod Method, bool UserCodeOptional);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+
+ private:
+  TLoadCustomisationMethod FMethod;
+};
+TAutoMethod* NewLoadCustomisationMethod(TLoadCustomisationMethod Method);
+TAutoMethod* NewSaveCustomisationMethod(TLoadCustomisationMethod Method);
+TAutoMethod* NewLoadCustomisationJSONMethod(TLoadCustomisationJSONMethod Method);
 
 }  // namespace ledgora

@@ -9,6 +9,7 @@
 #include "nStringFields.h"
 #include "uAutoFieldObjects.h"
 #include "uDataSetObject.h"
+#include "SysUtils.h"
 
 namespace ledgora {
 namespace {
@@ -143,6 +144,20 @@ TEST_F(TDataSetScripts, FieldObjectsAndProxiesAfterTheDatasetIsFreed) {
   EXPECT_EQ(test::ErrorText([&] { dynamic_cast<ILedgoraDispatch*>(proxy.IntfValue().get())->InvokeLedgora(1, 2, none, &item); }),
             "Object unavailable");
   ds = new TCustomers();  // for TearDown
+}
+
+TEST_F(TDataSetScripts, OwnerMembersHandOutDatasets) {
+  auto owner = std::make_shared<TAutoStringList>();  // any automated object will do as an owner
+  TAutoDispatch* d = owner->GetAutoDispatch();
+  ds->SetRecordName(u"3 Sales Order");
+  d->AddAutoType(new TAutoDataset(ds));
+  d->AddAutoType(new TNullProperty(u"Missing"));
+  String seen;
+  d->AddAutoType(NewSaveCustomisationMethod([&](const String& U, Integer I) { seen = U + IntToStr(I); }));
+  host.SetObject(u"O", owner->AsVariant());
+  Expect("Print O.SalesOrder.Name & (O.Missing = Null)\nO.SaveCustomisation\nO.SalesOrder.Next\nPrint O.SalesOrder.Code", "Acme\nB\n");
+  EXPECT_EQ(seen, u"0");
+  Expect("O.Missing = 1", "", "General access denied error");
 }
 
 // The engine's own dataset object: fields as read-only members.
