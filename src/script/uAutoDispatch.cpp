@@ -112,7 +112,7 @@ void TAutoDispatch::SetUserProperty(const String& aName, const Variant& aValue) 
 
 TAutoTypeAvailability TAutoDispatch::GetAutoTypeMode() const {
   const TAutoDispatch* d = this;
-  while (d->FParent) d = d->FParent;
+  while (const TAutoDispatch* p = d->GetParent()) d = p;
   return d->FAutoTypeMode;
 }
 

@@ -140,8 +140,13 @@ class TAutoDispatch : public ILedgoraDispatch {
   void SetAutoTypeMode(TAutoTypeAvailability Value);
   TAutoTypeAvailabilitySet GetAutoTypeModesAvailable() const { return FAutoTypeModesAvailable; }
   void SetAutoTypeModesAvailable(TAutoTypeAvailabilitySet Value) { FAutoTypeModesAvailable = Value; }
-  TAutoDispatch* GetParent() const { return FParent; }
-  void SetParent(TAutoDispatch* Value) { FParent = Value; }
+  // The parent is not owned and may go first (a collection dropped while one of its items
+  // lives on): a parent that is gone no longer counts.
+  TAutoDispatch* GetParent() const { return FParentAlive.expired() ? nullptr : FParent; }
+  void SetParent(TAutoDispatch* Value) {
+    FParent = Value;
+    FParentAlive = Value ? std::weak_ptr<const int>(Value->FAlive) : std::weak_ptr<const int>();
+  }
   bool GetSuppressPropertyHelpers() const { return FSuppressPropertyHelpers; }
   void SetSuppressPropertyHelpers(bool Value) { FSuppressPropertyHelpers = Value; }
   const TAutoTypeArray& GetAutoTypes() const { return FAutoTypes; }
@@ -199,6 +204,8 @@ class TAutoDispatch : public ILedgoraDispatch {
   std::array<bool, 2> FInitialised{};                          // per mode: description built
   std::array<std::shared_ptr<TAutoTypeInfo>, 2> FTypeInfo;     // per mode; empty when none
   TAutoDispatch* FParent = nullptr;                            // not owned
+  std::weak_ptr<const int> FParentAlive;                       // expires with the parent
+  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
   String FTypeName;                                            // "Internal<n>" after the first build
 };
 
