@@ -7,7 +7,9 @@
 #include "nDataSet.h"
 #include "nField.h"
 #include "nIndexDataSet.h"
+#include "BaseFiltSort.h"
 #include "uAutoFieldObjects.h"
+#include "uFiltSortAutomation.h"
 #include "uException.h"
 
 namespace ledgora {
@@ -378,13 +380,30 @@ void TDataSetAutomation::CreateAutomationTypes(TAutoDispatch* D) {
     }
     D->AddAutoType(new TnDatasetArrayAccess(ds));
   }
-  if (TnIndexDataSet* ix = Indexed(ds); ix && (FAutomationFlags.Contains(amIndexable) || FAutomationFlags.Contains(amFilterable))) {
-    D->AddAutoType(new TAutoIndexNameProperty(ix));
-    D->AddAutoType(new TAutoFindFunction(this, ix, false));
-    D->AddAutoType(new TAutoFindFunction(this, ix, true));
-    D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRangeStart", true, false));
-    D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRangeEnd", false, false));
-    D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRange", true, true));
+  if (TnIndexDataSet* ix = Indexed(ds)) {
+    if (FAutomationFlags.Contains(amFilterable)) {
+      // The indexed dataset's filter and sort object, made on first need and owned by it.
+      TBaseFiltSort* filter = nullptr;
+      for (int i = 0; i < ix->GetComponentCount() && !filter; ++i) filter = dynamic_cast<TBaseFiltSort*>(ix->GetComponent(i));
+      if (!filter) {
+        filter = new TBaseFiltSort(ix);
+        filter->SetDataSet(ix);
+      }
+      D->AddAutoType(new TAutoFilterMethod(u"FilterSort", filter, false));
+    }
+    if (FAutomationFlags.Contains(amIndexable)) {
+      D->AddAutoType(new TAutoIndexNameProperty(ix));
+      D->AddAutoType(new TAutoFindFunction(this, ix, true));
+      D->AddAutoType(new TAutoFindFunction(this, ix, false));
+      D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRangeStart", true, false));
+      D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRangeEnd", false, false));
+      D->AddAutoType(new TAutoSetRangeFunction(this, ix, u"SetRange", true, true));
+      D->AddAutoType(new TAutoObjectMethod(u"CancelRange", [ix] {
+        if (ix->GetActive()) ix->CancelRange();
+      }));
+    }
+    if (FAutomationFlags.Contains(amNavigatable))
+      D->AddAutoType(new TAutoIntegerProperty(u"RecordMax", [ix] { return ix->RecordMax(); }, nullptr));
   }
   if (OnCreateAutomationTypes) OnCreateAutomationTypes(D);
 }

@@ -9,6 +9,7 @@
 #include "nStringFields.h"
 #include "uAutoFieldObjects.h"
 #include "uDataSetObject.h"
+#include "uFilterLanguage.h"
 #include "SysUtils.h"
 
 namespace ledgora {
@@ -158,6 +159,21 @@ TEST_F(TDataSetScripts, OwnerMembersHandOutDatasets) {
   Expect("Print O.SalesOrder.Name & (O.Missing = Null)\nO.SaveCustomisation\nO.SalesOrder.Next\nPrint O.SalesOrder.Code", "Acme\nB\n");
   EXPECT_EQ(seen, u"0");
   Expect("O.Missing = 1", "", "General access denied error");
+}
+
+TEST_F(TDataSetScripts, FilterThroughTheFilterSortMembers) {
+  RegisterScriptFilterLanguage();
+  TDataSetAutomation* a = TDataSetAutomation::Of(ds);
+  a->SetAutomationFlags(a->GetAutomationFlags().Include(amFilterable));
+  Expect("C.FilterSort.Filter = \"Qty >= 2 And Name <> 'Cog'\"\nPrint C.FilterSort.Filter", "Qty >= 2 And Name <> 'Cog'\n");
+  ASSERT_TRUE(ds->GetUserFilterExpr());
+  std::string passed;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (ds->GetUserFilterExpr()->Evaluate()) passed += StringToUTF8(code->GetAsString());
+  EXPECT_EQ(passed, "BD");
+  // No editor in this process: Edit is refused.
+  Expect("Print C.FilterSort.Edit(\"Qty\", \"=\", \"1\")", "", "No filter and sort editor is available");
+  RegisterFilterLanguage(nullptr);
 }
 
 // The engine's own dataset object: fields as read-only members.
