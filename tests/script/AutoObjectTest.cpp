@@ -182,6 +182,21 @@ TEST_P(TDocumentationTest, HtmlReferenceMatchesTheExpectedPage) {
   EXPECT_EQ(ReadFile(file), ReadFile(expectedPath));
 }
 
+TEST(AutoObjectTest, TypeLibraryTextsNameEachModesFunctions) {
+  auto o = std::make_shared<TFixtureObject>(true);
+  Integer count = 0;
+  o->GetTypeInfoCount(count);
+  const String normal = TypeLibraryText(ataNormal);
+  const String name = o->GetAutoDispatch()->GetTypeName();
+  EXPECT_NE(normal.find(u"dispinterface " + name), String::npos);
+  EXPECT_NE(normal.find(u"  method Lookup([opt] Code: 8, [opt] DocumentDate: 7, [opt] PeriodID: 3): 3"), String::npos);
+  EXPECT_EQ(normal.find(u"method PostLines"), String::npos);
+  test::TempFolder folder("tlb");
+  SaveTypeLibraries(UTF8ToString(folder / "LedgoraHalvexWorker"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "LedgoraHalvexWorkerNormal.tlb"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "LedgoraHalvexWorkerPostLine.tlb"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, TDocumentationTest, ::testing::Values(false, true));
 
 TEST(AutoObjectTest, ObjectPropertiesAndDocumentObject) {
