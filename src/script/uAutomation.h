@@ -76,6 +76,14 @@ class ITypeInfo : public virtual IInterface {
  public:
   // The function description at Index (0 upwards); a failing code past the last one.
   virtual HRESULT GetFuncDesc(Integer Index, TFuncDesc& Desc) = 0;
+  // The first function description with member id MemId; a failing code when none. The base
+  // walks GetFuncDesc; descriptions with an index answer directly.
+  virtual HRESULT FindFuncDesc(Integer MemId, TFuncDesc& Desc) {
+    HRESULT code;
+    for (Integer i = 0; (code = GetFuncDesc(i, Desc)) >= 0; ++i)
+      if (Desc.memid == MemId) return code;
+    return code;
+  }
 };
 
 class IDispatch : public virtual IInterface {

@@ -346,8 +346,7 @@ Variant TMethodExpression::GetVariant() {
     const HRESULT code = d->GetTypeInfo(0, info);
     if (code < 0 || !info) DispatchError(u"Missing type information", code < 0 ? code : E_FAIL, FSourcePos);
     TFuncDesc desc;
-    for (Integer i = 0; info->GetFuncDesc(i, desc) >= 0; ++i) {
-      if (desc.memid != FDispID) continue;
+    if (info->FindFuncDesc(FDispID, desc) >= 0) {
       FFlags = desc.invkind;
       FMethodArgsOptional = desc.cParamsOpt;
       for (size_t p = 0; p < desc.ParamFlags.size(); ++p) {
@@ -357,7 +356,6 @@ Variant TMethodExpression::GetVariant() {
         FMethodArguments.push_back(a);
       }
       FNoTypeInfo = false;
-      break;
     }
   }
   std::vector<Variant> values;
