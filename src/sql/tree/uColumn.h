@@ -34,7 +34,8 @@ class TColumn : public TSqlTreeNode {
   bool IsUpper = false;
   bool IsDescending = false;
   Integer OrderColumnIndex = -1;
-  TSqlTreeNode* Table = nullptr;  // the bound table; none until resolved
+  TSqlTreeNode* Table = nullptr;  // the bound table (a TTable); none until resolved
+  TField* SrcField = nullptr;     // the row source's field; none until resolved
 
   // Same table and column name; or, with neither table named, one's name is the other's alias.
   bool IsEqual(const TColumn& Other) const;

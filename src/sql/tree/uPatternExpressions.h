@@ -37,6 +37,9 @@ class TLikeExpression : public TPatternMatchingExpression {
   // The first character of the escape operand's value; empty without one.
   String GetEscapeChar() const;
   bool Compare(const String& Value, const String& Pattern) override;
+  void AddOtherOperands(std::vector<TExpression*>& Out) const override {
+    if (FEscapeExpression) Out.push_back(FEscapeExpression);
+  }
   // The compiled literal pattern (compiled on first request).
   const TLikePattern& StaticPattern();
 

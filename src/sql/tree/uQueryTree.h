@@ -18,10 +18,17 @@
 #include "Variant.h"
 #include "uSqlFieldType.h"
 
+namespace ledgora {
+class TField;
+class TFieldDef;
+}  // namespace ledgora
+
 namespace ledgora::sql {
 
 class TColumn;
 class TResultSet;
+class TTable;
+class TTableList;
 
 class TSqlTreeNode {
  public:
@@ -120,7 +127,11 @@ class TExpression : public TSqlTreeNode {
   // Attaches a child: the left slot when empty, else the right one.
   virtual void Assign(TExpression* Expression);
   // Replaces one direct child (New may be none); Old is marked Detached.
-  void ReplaceNode(TExpression* Old, TExpression* New);
+  virtual void ReplaceNode(TExpression* Old, TExpression* New);
+  // The operands a subclass holds beside Left and Right (arguments, clauses, list values).
+  virtual void AddOtherOperands(std::vector<TExpression*>&) const {}
+  // Left, right and the other operands that are set.
+  std::vector<TExpression*> GetOperands() const;
   // Every child slot of the subtree that holds Old is set to New.
   void ReplaceNodeAll(TExpression* Old, TExpression* New);
   void ClearCaches() const;
@@ -132,6 +143,19 @@ class TExpression : public TSqlTreeNode {
   bool GetHasSubQuery() const;
   TExpression* GetAggDistinctExpression();
   // ---- resolution ----
+  // Binds the unbound column references of the subtree to the tables (the first that has the
+  // field, or a dictionary alias of it, under the written table name); with DoCheck an
+  // unqualified name found in two tables raises "Ambiguous column reference: %s".
+  virtual void ResolveTables(const TTableList& Tables, bool DoCheck);
+  void CheckColumns(const TTableList& Tables);
+  // Copies a field definition's description into this node and its column.
+  void SetColumnTableAttributes(const TFieldDef& FieldDef, TField* Field, TTable* Table);
+  // Every plain column leaf of the subtree, all occurrences, in tree order.
+  std::vector<TExpression*> GetColumnNodes() const;
+  // Every sub-query expression of the subtree.
+  std::vector<TExpression*> GetSubQueryExpressions() const;
+  // The nearest aggregate above this node (none when there is none).
+  const TExpression* GetEnclosingAggregate() const;
   // Gives every node of the subtree a data type, inserting conversions where operands differ;
   // raises DataTypeMismatchException for operands that cannot meet.
   virtual void ResolveTypes(TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);
@@ -201,6 +225,7 @@ class TExpression : public TSqlTreeNode {
   void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
 
  protected:
+  Integer GetCachedDataSize() const { return FDataSize; }  // 0 while not known
   // The identity text of this node around its left operand's text: what comes before it and
   // what follows it.
   String TextHead() const;

@@ -1,0 +1,81 @@
+// Shared by the two halves of the query-tree builder: syntax-tree helpers and the walk.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "uQueryTree.h"
+#include "uQueryTreeBuilder.h"
+#include "uTessarineASTNode.h"
+
+namespace ledgora::sql {
+
+inline TTessarineASTNode* Child(const TTessarineASTNode* N) { return static_cast<TTessarineASTNode*>(N->getFirstChild()); }
+inline TTessarineASTNode* Sibling(const TTessarineASTNode* N) { return static_cast<TTessarineASTNode*>(N->getNextSibling()); }
+template <class C>
+bool Is(const TTessarineASTNode* N) {
+  return N && dynamic_cast<const C*>(N) != nullptr;
+}
+// The text of a token (a node of the base class without children); empty otherwise.
+String TokenText(const TTessarineASTNode* N);
+// The text of an identifier node (its token).
+String IdentifierText(const TTessarineASTNode* N);
+// The last identifier below N (a qualified name's object name).
+String LastIdentifier(const TTessarineASTNode* N);
+// The first node of the class below N, in pre-order; none when there is none.
+template <class C>
+TTessarineASTNode* FindFirst(const TTessarineASTNode* N) {
+  std::vector<TTessarineASTNode*> work;
+  for (TTessarineASTNode* c = Child(N); c; c = Sibling(c)) work.insert(work.begin(), c);
+  while (!work.empty()) {
+    TTessarineASTNode* n = work.back();
+    work.pop_back();
+    if (Is<C>(n)) return n;
+    std::vector<TTessarineASTNode*> children;
+    for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
+  }
+  return nullptr;
+}
+
+// Raises the fixed message of the first construct of the tree that the builder does not take.
+void RefuseUnsupported(TTessarineASTNode* Root);
+
+class TSelectStatement;
+class TSqlTreeNode;
+
+class TBuildWalk {
+ public:
+  explicit TBuildWalk(TQueryTreeBuilder& Builder) : FBuilder(Builder) {}
+
+  std::unique_ptr<TSelectStatement> BuildQueryExp(TTessarineASTNode* Query);
+  void BuildOrderBy(TTessarineASTNode* OrderBy, TSelectStatement* Statement);
+  TExpression* BuildCondition(TTessarineASTNode* Condition);
+  TExpression* BuildValue(TTessarineASTNode* Node);
+  TExpression* BuildColumnRef(TTessarineASTNode* ColumnRef);
+
+ private:
+  std::unique_ptr<TSelectStatement> NewStatement();
+  void BuildQueryTerm(TTessarineASTNode* Term, TSelectStatement* Statement);
+  void BuildQuerySpec(TTessarineASTNode* Spec, TSelectStatement* Statement);
+  void BuildSelectList(TTessarineASTNode* List, TSelectStatement* Statement);
+  void BuildDerivedColumn(TTessarineASTNode* Derived, TSelectStatement* Statement);
+  TSqlTreeNode* BuildTableRef(TTessarineASTNode* Ref, TSelectStatement* Statement);
+  void BuildTableExp(TTessarineASTNode* TableExp, TSelectStatement* Statement);
+  TExpression* BuildFactor(TTessarineASTNode* Factor);
+  TExpression* BuildPredicate(TTessarineASTNode* Predicate);
+  TExpression* BuildLiteral(TTessarineASTNode* Node);
+  TExpression* BuildParameter(TTessarineASTNode* Node);
+  TExpression* BuildAggregate(TTessarineASTNode* Node);
+  TExpression* BuildFunction(TTessarineASTNode* Node);
+  TExpression* BuildCast(TTessarineASTNode* Node);
+  TExpression* BuildCase(TTessarineASTNode* Node);
+  TExpression* BuildSubQuery(TTessarineASTNode* Node);
+  // The named function that a built-in form (UPPER, SUBSTRING, TRIM, EXTRACT, ...) stands for;
+  // none for a node that is no such form.
+  TExpression* BuildFunctionForm(TTessarineASTNode* Node);
+
+  TQueryTreeBuilder& FBuilder;
+};
+
+}  // namespace ledgora::sql
