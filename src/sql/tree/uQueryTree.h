@@ -154,8 +154,14 @@ class TExpression : public TSqlTreeNode {
   std::vector<TExpression*> GetColumnNodes() const;
   // Every sub-query expression of the subtree.
   std::vector<TExpression*> GetSubQueryExpressions() const;
-  // The nearest aggregate above this node (none when there is none).
-  const TExpression* GetEnclosingAggregate() const;
+  // Every plain column leaf of the subtree with where it stands: inside an aggregate, and
+  // whether that (nearest) aggregate stands inside a CASE. One walk, whatever the depth.
+  struct TColumnPlace {
+    TExpression* Column;
+    bool InAggregate;
+    bool AggregateInCase;
+  };
+  std::vector<TColumnPlace> GetColumnPlaces() const;
   // Gives every node of the subtree a data type, inserting conversions where operands differ;
   // raises DataTypeMismatchException for operands that cannot meet.
   virtual void ResolveTypes(TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);

@@ -3,8 +3,6 @@
 // and predicates are in uQueryTreeBuilder_Expressions.cpp.
 #include "uQueryTreeBuilder.h"
 
-#include <typeinfo>
-
 #include "SysUtils.h"
 #include "uColumn.h"
 #include "uParserTool.h"
@@ -99,7 +97,7 @@ void RefuseUnsupported(TTessarineASTNode* Root) {
       throw Exception(u"Not (yet) Implemented for " + n->ClassName());
     if (Is<TTrimOperandsWithSpec>(n) || Is<TTrimOperandsNoSpecFrom>(n) || Is<TTrimOperandsNoSpec>(n)) {
       Integer values = 0;
-      for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) values += typeid(*c) != typeid(TTessarineASTNode);
+      for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) values += !IsBase(c);
       if (values > 1 || Is<TTrimOperandsNoSpecFrom>(n)) refuse(u"Error in Sql Query: Trim char is not supported for Trim function");
     }
     if (Is<TTimePrecision>(n)) refuse(u"Error in Sql Query: Time precision not supported");
@@ -299,7 +297,7 @@ void TBuildWalk::BuildOrderBy(TTessarineASTNode* OrderBy, TSelectStatement* Stat
     if (!key) continue;
     TTessarineASTNode* content = nullptr;
     for (TTessarineASTNode* x = Child(key); x && !content; x = Sibling(x))
-      if (typeid(*x) != typeid(TTessarineASTNode)) content = x;
+      if (!IsBase(x)) content = x;
     if (!content) continue;
     TExpression* value = BuildValue(content);
     TExpression* item = value;

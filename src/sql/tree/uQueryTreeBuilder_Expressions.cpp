@@ -8,8 +8,6 @@
 
 #include "DateTime.h"
 #include "Strings.h"
-#include <typeinfo>
-
 #include "SysUtils.h"
 #include "uCaseConvertExpressions.h"
 #include "Exception.h"
@@ -26,7 +24,7 @@
 namespace ledgora::sql {
 
 String TokenText(const TTessarineASTNode* N) {
-  if (!N || Child(N) || typeid(*N) != typeid(TTessarineASTNode)) return String();
+  if (!N || Child(N) || !IsBase(N)) return String();
   return N->getText();
 }
 
@@ -82,7 +80,7 @@ TExpression* Negated(TExpression* E) { return Binary(ntLogicalOperation, etNot, 
 // The node a wrapper stands for: its first child that is not a bare token.
 TTessarineASTNode* Content(const TTessarineASTNode* N) {
   for (TTessarineASTNode* c = Child(N); c; c = Sibling(c))
-    if (typeid(*c) != typeid(TTessarineASTNode)) return c;
+    if (!IsBase(c)) return c;
   return nullptr;
 }
 
@@ -91,7 +89,7 @@ TTessarineASTNode* Content(const TTessarineASTNode* N) {
 bool HasWord(const TTessarineASTNode* N, const char16_t* Word) {
   for (TTessarineASTNode* c = Child(N); c; c = Sibling(c)) {
     if (SameText(TokenText(c), Word)) return true;
-    if (typeid(*c) == typeid(TTessarineASTNode) && Child(c) && SameText(TokenText(Child(c)), Word)) return true;
+    if (IsBase(c) && Child(c) && SameText(TokenText(Child(c)), Word)) return true;
   }
   return false;
 }
@@ -100,7 +98,7 @@ bool HasWord(const TTessarineASTNode* N, const char16_t* Word) {
 std::vector<TTessarineASTNode*> Operands(const TTessarineASTNode* N) {
   std::vector<TTessarineASTNode*> out;
   for (TTessarineASTNode* c = Child(N); c; c = Sibling(c))
-    if (typeid(*c) != typeid(TTessarineASTNode)) out.push_back(c);
+    if (!IsBase(c)) out.push_back(c);
   return out;
 }
 
@@ -261,7 +259,7 @@ TExpression* TBuildWalk::BuildFactor(TTessarineASTNode* Factor) {
 TExpression* TBuildWalk::BuildPredicate(TTessarineASTNode* P) {
   std::vector<TTessarineASTNode*> values;  // the value expressions in source order
   for (TTessarineASTNode* c = Child(P); c; c = Sibling(c))
-    if (!TokenText(c).size() && typeid(*c) != typeid(TTessarineASTNode)) values.push_back(c);
+    if (!TokenText(c).size() && !IsBase(c)) values.push_back(c);
   auto value = [&](size_t i) {
     if (i >= values.size()) throw ZervaneSqlException(u"This query cannot be executed by the Ledgora Sql Engine");
     return BuildValue(values[i]);
@@ -271,7 +269,7 @@ TExpression* TBuildWalk::BuildPredicate(TTessarineASTNode* P) {
   if (Is<TComparisonPredicate>(P)) {
     String op;
     for (TTessarineASTNode* c = Child(P); c; c = Sibling(c))
-      if (typeid(*c) == typeid(TTessarineASTNode) && Child(c))
+      if (IsBase(c) && Child(c))
         for (TTessarineASTNode* k = Child(c); k; k = Sibling(k)) op += k->getText();
     auto* cmp = new TExpression(ntLogicalOperation, ComparisonKind(op));
     cmp->Assign(value(0));
@@ -335,7 +333,7 @@ TExpression* TBuildWalk::BuildValue(TTessarineASTNode* Node) {
           TTessarineASTNode* operand = nullptr;
           // The operator is a token, or a generic node holding the operator's tokens.
           for (TTessarineASTNode* k = Child(c); k; k = Sibling(k)) {
-            if (typeid(*k) != typeid(TTessarineASTNode))
+            if (!IsBase(k))
               operand = k;
             else if (!Child(k))
               op += k->getText();
@@ -354,7 +352,7 @@ TExpression* TBuildWalk::BuildValue(TTessarineASTNode* Node) {
             else SqlAssertionFailed(u"Invalid Operation for Factor " + op, "uQueryTreeBuilder", __LINE__);
           }
           acc = Binary(ntOperation, kind, acc, BuildValue(operand));
-        } else if (typeid(*c) != typeid(TTessarineASTNode) && !acc) {
+        } else if (!IsBase(c) && !acc) {
           acc = BuildValue(c);
         }
       }
@@ -369,7 +367,7 @@ TExpression* TBuildWalk::BuildValue(TTessarineASTNode* Node) {
           primary = c;
         else if (c->getText() == u"-" || (Child(c) && Child(c)->getText() == u"-"))
           minus = !minus;  // two minus signs cancel
-        else if (!primary && typeid(*c) != typeid(TTessarineASTNode))
+        else if (!primary && !IsBase(c))
           primary = c;
       }
       TExpression* v = BuildValue(primary);
@@ -403,7 +401,7 @@ TExpression* TBuildWalk::BuildValue(TTessarineASTNode* Node) {
       n = inner;
       continue;
     }
-    if (typeid(*n) == typeid(TTessarineASTNode) && SameText(n->getText(), u"null")) return new TExpression(ntLeaf, etValue);
+    if (IsBase(n) && SameText(n->getText(), u"null")) return new TExpression(ntLeaf, etValue);
     throw Exception(u"Unimplemented Expression Type for Class Type " + n->ClassName());
   }
 }
@@ -412,7 +410,7 @@ TExpression* TBuildWalk::BuildFunctionForm(TTessarineASTNode* N) {
   String name;
   if (Is<TFold>(N)) {
     for (TTessarineASTNode* c = Child(N); c && name.empty(); c = Sibling(c))
-      if (typeid(*c) == typeid(TTessarineASTNode)) name = Child(c) ? Child(c)->getText() : c->getText();
+      if (IsBase(c)) name = Child(c) ? Child(c)->getText() : c->getText();
   } else if (Is<TCharSubStringFct>(N)) {
     name = u"substring";
   } else if (Is<TReplaceFct>(N)) {
@@ -449,9 +447,9 @@ TExpression* TBuildWalk::BuildFunctionForm(TTessarineASTNode* N) {
     auto* f = new TFunctionExpression(u"Trim");
     TTessarineASTNode* operands = Content(N);
     for (TTessarineASTNode* c = operands ? Child(operands) : nullptr; c; c = Sibling(c)) {
-      if (typeid(*c) == typeid(TTessarineASTNode) && Child(c)) {
+      if (IsBase(c) && Child(c)) {
         f->AddArgument(StringLiteral(Child(c)->getText()));  // LEADING, TRAILING or BOTH
-      } else if (typeid(*c) != typeid(TTessarineASTNode)) {
+      } else if (!IsBase(c)) {
         f->AddArgument(BuildValue(c));
       }
     }
@@ -461,7 +459,7 @@ TExpression* TBuildWalk::BuildFunctionForm(TTessarineASTNode* N) {
   }
   auto* f = new TFunctionExpression(name);
   for (TTessarineASTNode* operand : Operands(N))
-    if (typeid(*operand) != typeid(TTessarineASTNode)) f->AddArgument(BuildValue(operand));
+    if (!IsBase(operand)) f->AddArgument(BuildValue(operand));
   return f;
 }
 

@@ -12,10 +12,14 @@ namespace ledgora::sql {
 
 inline TTessarineASTNode* Child(const TTessarineASTNode* N) { return static_cast<TTessarineASTNode*>(N->getFirstChild()); }
 inline TTessarineASTNode* Sibling(const TTessarineASTNode* N) { return static_cast<TTessarineASTNode*>(N->getNextSibling()); }
+// The node is exactly of the class (the node classes do not derive from one another); a class
+// handle comparison, since the walk asks this of every node many times.
 template <class C>
 bool Is(const TTessarineASTNode* N) {
-  return N && dynamic_cast<const C*>(N) != nullptr;
+  return N && N->ClassType() == C::StaticClass();
 }
+// A node of the base class: a token, or a generic node that holds tokens.
+inline bool IsBase(const TTessarineASTNode* N) { return Is<TTessarineASTNode>(N); }
 // The text of a token (a node of the base class without children); empty otherwise.
 String TokenText(const TTessarineASTNode* N);
 // The text of an identifier node (its token).

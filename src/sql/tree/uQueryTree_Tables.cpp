@@ -37,7 +37,7 @@ bool IsPlainColumn(const TExpression* E) {
 }
 
 const TSelectStatement* StatementOf(const TSqlTreeNode* Node) {
-  for (const TSqlTreeNode* n = Node ? Node->GetParent() : nullptr; n; n = n->GetParent())
+  for (const TSqlTreeNode* n = Node; n; n = n->GetParent())
     if (auto* s = dynamic_cast<const TSelectStatement*>(n)) return s;
   return nullptr;
 }
@@ -69,13 +69,32 @@ std::vector<TExpression*> TExpression::GetSubQueryExpressions() const {
   return out;
 }
 
-const TExpression* TExpression::GetEnclosingAggregate() const {
-  for (auto* p = dynamic_cast<const TExpression*>(GetParent()); p; p = dynamic_cast<const TExpression*>(p->GetParent()))
-    if (p->GetNodeType() == ntAggregateFunc || p->GetNodeType() == ntAggregateDistinct) return p;
-  return nullptr;
+std::vector<TExpression::TColumnPlace> TExpression::GetColumnPlaces() const {
+  struct TState {
+    TExpression* Node;
+    bool InAggregate, CaseAbove, AggregateInCase;
+  };
+  std::vector<TColumnPlace> out;
+  std::vector<TState> work{{const_cast<TExpression*>(this), false, false, false}};
+  while (!work.empty()) {
+    TState s = work.back();
+    work.pop_back();
+    TExpression* e = s.Node;
+    if (e->GetNodeType() == ntAggregateFunc || e->GetNodeType() == ntAggregateDistinct) {
+      s.InAggregate = true;
+      s.AggregateInCase = s.CaseAbove;
+    }
+    if (e->GetExpType() == etCase || e->GetExpType() == etCaseWhen || e->GetExpType() == etCaseElse) s.CaseAbove = true;
+    if (IsPlainColumn(e)) out.push_back({e, s.InAggregate, s.AggregateInCase});
+    std::vector<TExpression*> ops = e->GetOperands();
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) work.push_back({*it, s.InAggregate, s.CaseAbove, s.AggregateInCase});
+  }
+  return out;
 }
 
 void TExpression::ResolveTables(const TTableList& Tables, bool DoCheck) {
+  // Every node of the subtree lies in the statement that holds its root.
+  const TSelectStatement* statement = StatementOf(this);
   for (TExpression* e : PreOrder(this)) {
     if (auto* sub = dynamic_cast<TSubQueryExpression*>(e)) {
       sub->ResolveSubQuery(Tables);
@@ -85,7 +104,6 @@ void TExpression::ResolveTables(const TTableList& Tables, bool DoCheck) {
     if (DoCheck) e->CheckColumns(Tables);
     TColumn* c = e->GetColumn();
     if (c->GetColumnName() == u"*") continue;
-    const TSelectStatement* statement = StatementOf(e);
     const String written = c->GetTableName();
     const String name = c->GetColumnName();
     for (Integer i = 0; i < Tables.Count(); ++i) {

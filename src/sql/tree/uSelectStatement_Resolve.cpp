@@ -28,13 +28,11 @@ bool IsPlainColumn(const TExpression* E) {
   return E->GetNodeType() == ntLeaf && E->GetExpType() == etColumn && E->GetColumn();
 }
 
-// An aggregate above the column with a CASE above that aggregate.
-void CheckAggregateInCase(const TExpression* Column) {
-  const TExpression* agg = Column->GetEnclosingAggregate();
-  if (!agg) return;
-  for (auto* p = dynamic_cast<const TExpression*>(agg->GetParent()); p; p = dynamic_cast<const TExpression*>(p->GetParent()))
-    if (p->GetExpType() == etCaseWhen || p->GetExpType() == etCaseElse || p->GetExpType() == etCase)
-      throw ZervaneSqlException(u"Column '%s' not allowed as aggregate within case expression.", {Column->GetColumn()->ToText()});
+// The column's nearest aggregate stands inside a CASE.
+void CheckAggregateInCase(const TExpression::TColumnPlace& Place) {
+  if (Place.AggregateInCase)
+    throw ZervaneSqlException(u"Column '%s' not allowed as aggregate within case expression.",
+                              {Place.Column->GetColumn()->ToText()});
 }
 
 bool EqualsAnyColumn(const TColumn& Column, const TExpressionList& List) {
@@ -292,12 +290,12 @@ void TSelectStatement::CheckGroupedColumns(const TExpressionList& List, const St
   if (FGroupByClause.Count() == 0 && !GetHasAggregateColumns()) return;
   if (FGroupByClause.Count() == 0) {
     for (Integer i = 0; i < List.Count(); ++i)
-      for (TExpression* c : List.GetExpression(i)->GetColumnNodes()) {
-        if (!c->GetEnclosingAggregate())
+      for (const TExpression::TColumnPlace& place : List.GetExpression(i)->GetColumnPlaces()) {
+        if (!place.InAggregate)
           throw ZervaneSqlException(
               u"Column '%s' is invalid in the %s because it is not contained in an aggregate function and there is no GROUP BY clause.",
-              {c->GetColumn()->ToText(), ClauseName});
-        CheckAggregateInCase(c);
+              {place.Column->GetColumn()->ToText(), ClauseName});
+        CheckAggregateInCase(place);
       }
     return;
   }
@@ -306,13 +304,13 @@ void TSelectStatement::CheckGroupedColumns(const TExpressionList& List, const St
     if (SameAlias(item, FGroupByClause)) continue;
     if (IsPlainLeaf(item) && item->GetColumn() && EqualsAnyColumn(*item->GetColumn(), FGroupByClause)) continue;
     if (item->GetIsLiteral()) continue;
-    for (TExpression* c : item->GetColumnNodes()) {
-      if (c->GetEnclosingAggregate()) {
-        CheckAggregateInCase(c);
-      } else if (!EqualsAnyColumn(*c->GetColumn(), FGroupByClause)) {
+    for (const TExpression::TColumnPlace& place : item->GetColumnPlaces()) {
+      if (place.InAggregate) {
+        CheckAggregateInCase(place);
+      } else if (!EqualsAnyColumn(*place.Column->GetColumn(), FGroupByClause)) {
         throw ZervaneSqlException(
             u"Column '%s' is invalid in the %s because it is not contained in either an aggregate function or the GROUP BY clause.",
-            {c->GetColumn()->ToText(), ClauseName});
+            {place.Column->GetColumn()->ToText(), ClauseName});
       }
     }
   }
@@ -336,11 +334,11 @@ void TSelectStatement::CheckDistinctOrderBy() {
       if (!FSelectList.Exists(item)) fail(item);
       continue;
     }
-    for (TExpression* c : item->GetColumnNodes()) {
-      if (c->GetEnclosingAggregate())
-        CheckAggregateInCase(c);
-      else if (!EqualsAnyColumn(*c->GetColumn(), FSelectList))
-        fail(c);
+    for (const TExpression::TColumnPlace& place : item->GetColumnPlaces()) {
+      if (place.InAggregate)
+        CheckAggregateInCase(place);
+      else if (!EqualsAnyColumn(*place.Column->GetColumn(), FSelectList))
+        fail(place.Column);
     }
   }
 }

@@ -861,11 +861,13 @@ TEST(QueryTreeBuilder, HostileInputs) {
   String ors = u"SELECT CODE FROM GLACCT WHERE ";
   for (int i = 0; i < 10000; ++i) ors += (i ? u" OR KIND = " : u"KIND = ") + IntToStr(i);
   auto st = fx.Prepare(ors);
+  // Over no row every comparison with a column is false; a literal match makes the chain true.
   TConditionEvaluator cond;
-  try {
-    EXPECT_FALSE(cond.Evaluate(st->GetWhereClause(), nullptr));
-  } catch (const ZervaneSqlException&) {
-  }
+  EXPECT_FALSE(cond.Evaluate(st->GetWhereClause(), nullptr));
+  String literalOrs = u"SELECT CODE FROM GLACCT WHERE ";
+  for (int i = 0; i < 10000; ++i) literalOrs += (i ? u" OR 1 = " : u"1 = ") + IntToStr(10000 - i);
+  auto s1 = fx.Prepare(literalOrs);
+  EXPECT_TRUE(cond.Evaluate(s1->GetWhereClause(), nullptr));
 
   String sum = u"SELECT ";
   for (int i = 0; i < 10000; ++i) sum += i ? u" + 1" : u"1";
@@ -876,17 +878,33 @@ TEST(QueryTreeBuilder, HostileInputs) {
   std::memcpy(&total, ev.Evaluate(s2->GetSelectColumn(0), nullptr), 4);
   EXPECT_EQ(total, 10000);
 
-  String nested = u"SELECT " + String(200, u'(') + u"KIND" + String(200, u')') + u" FROM GLACCT";
-  try {
-    fx.Prepare(nested);
-  } catch (const ZervaneSqlException&) {
+  // 200 nested parentheses are deeper than the parser takes: an engine error, not a crash.
+  for (const String& nested : {u"SELECT " + String(200, u'(') + u"KIND" + String(200, u')') + u" FROM GLACCT",
+                                u"SELECT CODE FROM GLACCT WHERE " + String(200, u'(') + u"KIND = 1" + String(200, u')')}) {
+    try {
+      auto deep = fx.Prepare(nested);
+      EXPECT_NE(deep, nullptr);
+    } catch (const ZervaneSqlException&) {
+    }
   }
 
   String in = u"SELECT CODE FROM GLACCT WHERE KIND IN (";
   for (int i = 0; i < 100000; ++i) in += (i ? u", " : u"") + IntToStr(i);
   in += u")";
   auto s4 = fx.Prepare(in);
-  EXPECT_NE(s4->GetWhereClause(), nullptr);
+  EXPECT_FALSE(cond.Evaluate(s4->GetWhereClause(), nullptr));
+  String literalIn = u"SELECT CODE FROM GLACCT WHERE 99999 IN (";
+  for (int i = 0; i < 100000; ++i) literalIn += (i ? u", " : u"") + IntToStr(i);
+  auto s5 = fx.Prepare(literalIn + u")");
+  EXPECT_TRUE(cond.Evaluate(s5->GetWhereClause(), nullptr));
+
+  // CASE nested in its ELSE branches as deep as the parser takes prepares and evaluates.
+  String nestedCase = u"1";
+  for (int i = 0; i < 12; ++i) nestedCase = u"CASE WHEN 1 = 2 THEN 0 ELSE " + nestedCase + u" END";
+  auto s6 = fx.Prepare(u"SELECT " + nestedCase + u" FROM GLACCT");
+  total = 0;
+  std::memcpy(&total, ev.Evaluate(s6->GetSelectColumn(0), nullptr), 4);
+  EXPECT_EQ(total, 1);
 
   String cases = u"SELECT CASE WHEN KIND = 1 THEN (SELECT MAX(BAL) FROM DEBTORS) ELSE 0 END FROM GLACCT";
   EXPECT_NO_THROW(fx.Prepare(cases));
