@@ -8,21 +8,28 @@
 
 #include "DB.h"
 #include "SysUtils.h"
+#include "uFunctionRegistry.h"
+#include "uParserTool.h"
+#include "uQueryTreeBuilder.h"
 #include "uRowSource.h"
+#include "uSelectStatement.h"
 #include "uSqlCatalogue.h"
+#include "uSqlFunctions.h"
+#include "uSqlNodeClasses.h"
 
 namespace ledgora::sql::standin {
 
 struct TStandInTable {
   TFieldDefs Fields;
   TIndexDefs Indexes;
+  Integer Rows = 0;  // the record count the table reports
 };
 
 class TStandInRowSource : public TRowSource {
  public:
   TStandInRowSource(TRowSourceCreator* Creator, TComponent* Owner, const String& Id, TStandInTable* Table)
       : TRowSource(Creator, Owner, Id), FTable(Table) {}
-  Integer GetCardinality() override { return 0; }
+  Integer GetCardinality() override { return FTable->Rows; }
   Integer GetRecordSize() override { return 0; }
   TField* GetField(Integer) override { return nullptr; }
   TField* GetFieldByName(const String&) override { return nullptr; }
@@ -84,9 +91,27 @@ class TStandInCatalogue : public TRowSourceCreator, public TSqlCatalogue {
     return it == Aliases.end() ? String() : it->second;
   }
   bool IsQueryPermitted(const String& Path) override { return Denied.empty() || Path.rfind(Denied, 0) != 0; }
+  bool GetDomainMetaTable(const String& Domain, String& MetaTable) override {
+    auto it = Domains.find(Domain);
+    if (it == Domains.end()) return false;
+    MetaTable = it->second;
+    return true;
+  }
+  bool GetIdRelationTable(const String& Table, const String& Field, String& Related) override {
+    auto it = IdRelations.find(UpperCase(Table) + u"." + UpperCase(Field));
+    if (it == IdRelations.end()) return false;
+    Related = it->second;
+    return true;
+  }
+  Integer GetRawRecordCount(TzvDatabase*, const String& Table) override {
+    auto it = FTables.find(UpperCase(Table));
+    return it == FTables.end() ? 0 : it->second.Rows;
+  }
 
   std::map<String, String> Aliases;  // TABLE.ALIAS to the real field name
   String Denied;                     // permission paths beginning with this are refused
+  std::map<String, String> Domains;      // known domains to their meta table (empty for none)
+  std::map<String, String> IdRelations;  // TABLE.FIELD of an ID field to the table it refers to
 
  private:
   std::map<String, TStandInTable> FTables;
@@ -108,6 +133,38 @@ inline void FillStandIn(TStandInCatalogue& C) {
   dr.Fields.Add(u"DUE", ftDate);
   dr.Fields.Add(u"GLCODE", ftString, 10);
   C.Aliases[u"GLACCT.DESCRIPTION"] = u"NAME";
+  TStandInTable& sales = C.AddTable(u"SALES");
+  sales.Fields.Add(u"DOCUMENTTYPE", ftString, 1);
+  sales.Fields.Add(u"POSTED", ftBoolean);
+  sales.Fields.Add(u"ACCOUNT", ftString, 10, true);
+  sales.Fields.Add(u"AGENT", ftString, 10);
+  sales.Fields.Add(u"AMOUNT", ftCurrency);
 }
+
+// The stand-in catalogue installed for the life of a test, with statements prepared against it.
+struct TStandInFixture {
+  TStandInFixture() {
+    RegisterSqlNodeClasses();
+    RegisterBuiltInSqlFunctions(TFunctionRegistry::GetRegistry());
+    FillStandIn(Catalogue);
+    SetSqlCatalogue(&Catalogue);
+    ClearTableRowCountCache();
+  }
+  ~TStandInFixture() {
+    SetSqlCatalogue(nullptr);
+    ClearTableRowCountCache();
+  }
+  // Parses, builds and resolves the statement (the database is opaque to the stand-in).
+  std::unique_ptr<TSelectStatement> Prepare(const String& Sql, bool CheckPermissions = false, bool DBIsam = false,
+                                            bool ODBC = false, bool AllowEnumDesc = false) {
+    TParserTool tool;
+    auto parser = tool.CreateParser(Sql, u"sql_start_rule");
+    TQueryTreeBuilder builder(nullptr);
+    return builder.BuildSelectStatement(dynamic_cast<TTessarineASTNode*>(parser->getAST()),
+                                        reinterpret_cast<TzvDatabase*>(&Catalogue), CheckPermissions, u"Q", DBIsam, ODBC,
+                                        AllowEnumDesc, &Catalogue);
+  }
+  TStandInCatalogue Catalogue;
+};
 
 }  // namespace ledgora::sql::standin

@@ -42,6 +42,10 @@ class TColumn : public TSqlTreeNode {
   String ToText() const;
   String ToString(Integer Level, const String& Id) const override;
   std::unique_ptr<TColumn> Clone() const;
+  // 1 / (rows of the domain's meta table + 1), 0.9 for a module code; -1 when not known.
+  double GetDomainSelectivity() const;
+  // From a reverse ID relation of the dictionary: 1 / rows of the related table; -1 otherwise.
+  double GetRelationSelectivity() const;
 
  private:
   String FTableName;

@@ -37,6 +37,10 @@ class TLikeExpression : public TPatternMatchingExpression {
   // The first character of the escape operand's value; empty without one.
   String GetEscapeChar() const;
   bool Compare(const String& Value, const String& Pattern) override;
+  // By what the pattern is equivalent to: an equality, a range (1/3), nothing (0), any value
+  // (0.1); 1/3 for a pattern that differs from row to row.
+  double EstimateSelectivity() const override;
+  double GetSelectivityForTable(const TTable* Relation) const override;
   void AddOtherOperands(std::vector<TExpression*>& Out) const override {
     if (FEscapeExpression) Out.push_back(FEscapeExpression);
   }
@@ -56,6 +60,8 @@ class TSimilarToExpression : public TPatternMatchingExpression {
   ~TSimilarToExpression() override;
   // Any failure to compile or search raises "Invalid Regular Expression: %s".
   bool Compare(const String& Value, const String& Pattern) override;
+  double EstimateSelectivity() const override;
+  double GetSelectivityForTable(const TTable* Relation) const override;
 
  private:
   std::unique_ptr<TSqlRegEx> FRegExpr;

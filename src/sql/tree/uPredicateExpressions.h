@@ -41,6 +41,8 @@ class TInValueListExpression : public TExpression {
   String ToString(Integer Level, const String& Id) const override;
   // The list takes its first value's type; every value must be comparable with it.
   void ResolveListTypes();
+  // min(0.5, a tenth per value).
+  double EstimateSelectivity() const override;
   // Each value is converted in its place; the list itself stays unwrapped.
   void AddCast(TFieldType ConvertTo) override;
   void ReplaceNode(TExpression* Old, TExpression* New) override;

@@ -189,6 +189,15 @@ class TExpression : public TSqlTreeNode {
   Byte* GetEvaluationBuffer() { return FEvaluationBuffer.data(); }
   Integer GetEvaluationBufferSize() const { return static_cast<Integer>(FEvaluationBuffer.size()); }
 
+  // ---- selectivity ----
+  // The estimated fraction (0 to 1) of rows for which the predicate holds, with respect to one
+  // table of a join when Relation is given; -1 for not known. A selectivity hint wins.
+  virtual double GetSelectivityForTable(const TTable* Relation) const;
+  virtual double EstimateSelectivity() const { return GetSelectivityForTable(nullptr); }
+  double GetSelectivity() const { return FSelectivityOverride != -1 ? FSelectivityOverride : EstimateSelectivity(); }
+  // The estimate for an equality: unique single-field indexes, table sizes, the dictionary.
+  double GetEqualitySelectivity(const TTable* Relation) const;
+
   // Predicate helpers.
   static void AddExpressionToPredicate(TExpression*& Predicate, TExpression* Expression);
   static void RemoveExpressionFromPredicate(TExpression*& Predicate, TExpression* Expression);

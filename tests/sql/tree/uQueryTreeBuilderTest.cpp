@@ -24,22 +24,7 @@ namespace {
 
 using standin::TStandInCatalogue;
 
-struct TFixture {
-  TFixture() {
-    RegisterSqlNodeClasses();
-    RegisterBuiltInSqlFunctions(TFunctionRegistry::GetRegistry());
-    standin::FillStandIn(Catalogue);
-    SetSqlCatalogue(&Catalogue);
-  }
-  ~TFixture() { SetSqlCatalogue(nullptr); }
-  std::unique_ptr<TSelectStatement> Prepare(const String& Sql, bool CheckPermissions = false, bool DBIsam = false) {
-    TParserTool tool;
-    auto parser = tool.CreateParser(Sql, u"sql_start_rule");
-    TQueryTreeBuilder builder(nullptr);
-    auto* database = reinterpret_cast<TzvDatabase*>(&Catalogue);  // opaque to the stand-in
-    return builder.BuildSelectStatement(dynamic_cast<TTessarineASTNode*>(parser->getAST()), database, CheckPermissions,
-                                        u"Q", DBIsam, false, false, &Catalogue);
-  }
+struct TFixture : standin::TStandInFixture {
   String Refusal(const String& Sql, bool CheckPermissions = false) {
     try {
       Prepare(Sql, CheckPermissions);
@@ -48,7 +33,6 @@ struct TFixture {
     }
     return u"(accepted)";
   }
-  TStandInCatalogue Catalogue;
 };
 
 String WithoutCR(const String& Text) {
