@@ -175,8 +175,31 @@ void TBuildWalk::BuildQuerySpec(TTessarineASTNode* Spec, TSelectStatement* State
         if (TryStrToInt(TokenText(k), n)) Statement->LimitTo = n;
       }
     }
+    if (Is<TQueryHint>(c)) BuildQueryHint(c, Statement);
     if (Is<TSelectList>(c)) BuildSelectList(c, Statement);
     if (Is<TTableExp>(c)) BuildTableExp(c, Statement);
+  }
+}
+
+// Hints by their words, without regard to case; a word that names no hint is ignored. Index
+// hints are recorded per index as table and index name.
+void TBuildWalk::BuildQueryHint(TTessarineASTNode* Hint, TSelectStatement* Statement) {
+  for (TTessarineASTNode* option = Child(Hint); option; option = Sibling(option)) {
+    TTessarineASTNode* what = IsBase(option) ? Child(option) : nullptr;
+    if (!what) continue;
+    const String word = TokenText(what);
+    if (SameText(word, u"NOJOINSWAP")) Statement->AddHint(htNoJoinSwap);
+    if (SameText(word, u"ADVANCEDJOINOPT")) Statement->AddHint(htAdvancedJoinOpt);
+    if (SameText(word, u"DATEPERIOD")) Statement->AddHint(htDatePeriod);
+    if (!Is<TExcludeIndexHint>(what) && !Is<TForceIndexHint>(what)) continue;
+    const THintType type = Is<TExcludeIndexHint>(what) ? htExcludeIndex : htForceIndex;
+    for (TTessarineASTNode* index = Child(what); index; index = Sibling(index)) {
+      if (!Is<TIndexName>(index)) continue;
+      std::vector<String> parts;
+      for (TTessarineASTNode* p = Child(index); p; p = Sibling(p))
+        if (Is<TIdentifier>(p) || TokenText(p) == u"*") parts.push_back(Is<TIdentifier>(p) ? IdentifierText(p) : String(u"*"));
+      if (parts.size() == 2) Statement->AddHint(type, parts[0], parts[1]);
+    }
   }
 }
 

@@ -258,8 +258,19 @@ TExpression* TBuildWalk::BuildFactor(TTessarineASTNode* Factor) {
 
 TExpression* TBuildWalk::BuildPredicate(TTessarineASTNode* P) {
   std::vector<TTessarineASTNode*> values;  // the value expressions in source order
-  for (TTessarineASTNode* c = Child(P); c; c = Sibling(c))
-    if (!TokenText(c).size() && !IsBase(c)) values.push_back(c);
+  TTessarineASTNode* hint = nullptr;       // a selectivity hint written after the predicate
+  for (TTessarineASTNode* c = Child(P); c; c = Sibling(c)) {
+    if (Is<TSelectivityHint>(c))
+      hint = c;
+    else if (!TokenText(c).size() && !IsBase(c))
+      values.push_back(c);
+  }
+  // The hinted fraction overrides the estimate of the predicate node itself.
+  auto hinted = [hint](TExpression* E) {
+    if (TTessarineASTNode* number = hint ? FindFirst<TUnsignedNumLit>(hint) : nullptr)
+      E->SetSelectivityOverride(StrToFloat(Child(number) ? Child(number)->getText() : number->getText()));
+    return E;
+  };
   auto value = [&](size_t i) {
     if (i >= values.size()) throw ZervaneSqlException(u"This query cannot be executed by the Ledgora Sql Engine");
     return BuildValue(values[i]);
@@ -274,7 +285,7 @@ TExpression* TBuildWalk::BuildPredicate(TTessarineASTNode* P) {
     auto* cmp = new TExpression(ntLogicalOperation, ComparisonKind(op));
     cmp->Assign(value(0));
     cmp->Assign(value(1));
-    return cmp;
+    return hinted(cmp);
   }
   if (Is<TBetweenPredicate>(P)) {
     auto* between = new TBetweenExpression();
@@ -297,10 +308,11 @@ TExpression* TBuildWalk::BuildPredicate(TTessarineASTNode* P) {
         if (Is<TSqlValueExpression>(v)) list->AddValue(BuildValue(v));
     e = Binary(ntLogicalOperation, etIn, tested, list);
   } else if (Is<TBooleanPredicate>(P)) {
-    return new TExpression(ntLogicalOperation, HasWord(P, u"true") ? etTrue : etFalse);
+    return hinted(new TExpression(ntLogicalOperation, HasWord(P, u"true") ? etTrue : etFalse));
   } else {
     throw Exception(u"Not (yet) Implemented for " + P->ClassName());
   }
+  hinted(e);
   return negated ? Negated(e) : e;
 }
 

@@ -62,6 +62,7 @@ class TBuildWalk {
   std::unique_ptr<TSelectStatement> NewStatement();
   void BuildQueryTerm(TTessarineASTNode* Term, TSelectStatement* Statement);
   void BuildQuerySpec(TTessarineASTNode* Spec, TSelectStatement* Statement);
+  void BuildQueryHint(TTessarineASTNode* Hint, TSelectStatement* Statement);
   void BuildSelectList(TTessarineASTNode* List, TSelectStatement* Statement);
   void BuildDerivedColumn(TTessarineASTNode* Derived, TSelectStatement* Statement);
   TSqlTreeNode* BuildTableRef(TTessarineASTNode* Ref, TSelectStatement* Statement);

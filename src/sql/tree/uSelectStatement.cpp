@@ -6,6 +6,7 @@
 
 #include "SysUtils.h"
 #include "uColumn.h"
+#include "uQueryTreeBuilder.h"
 #include "uQueryExceptions.h"
 #include "uRowSource.h"
 #include "uSqlEngineUtils.h"
@@ -119,6 +120,39 @@ void TSelectStatement::AddHint(THintType Hint, const String& TableName, const St
   (Hint == htExcludeIndex ? FIndexExclusions : FForcedIndexes).push_back({TableName, IndexName});
 }
 
+void TSelectStatement::AddCriteria(const String& SqlCriteria, bool AllowEnumDesc) {
+  PushCurrentStatement(this);
+  AddCriteriaExpression(CreateCondition(SqlCriteria), AllowEnumDesc);
+}
+
+void TSelectStatement::AddCriteriaExpression(TExpression* Expression, bool AllowEnumDesc) {
+  PushCurrentStatement(this);
+  // The statement may be resolved already: the new condition is typed at once.
+  if (AllowEnumDesc) Expression->ResolveTypes({}, true);
+  TExpression* combined = Expression;
+  if (FWhereClause) {
+    combined = new TExpression(ntLogicalOperation, etAnd, ftBoolean);
+    combined->Assign(Expression);
+    combined->Assign(FWhereClause);
+    FWhereClause = nullptr;
+  }
+  FAssignMode = amWhere;
+  Assign(combined);
+  TSelectStatement* next = FUnionSelect.get();
+  if (!next) return;
+  if (next->FFromClause->Count() != 1)
+    throw NoLogException(u"Queries with UNION can only be filtered if 1 table is involved.");
+  PushCurrentStatement(next);
+  TExpression* copy = Expression->CloneTree();
+  const String table = next->FFromClause->GetTable(0)->GetTableName();
+  for (TExpression* c : copy->GetColumnNodes()) {
+    c->GetColumn()->SetTableName(table);
+    c->GetColumn()->Table = nullptr;
+  }
+  next->AddCriteriaExpression(copy, AllowEnumDesc);
+  PushCurrentStatement(this);
+}
+
 bool TSelectStatement::HasHint(THintType Hint) const {
   return std::find(FHints.begin(), FHints.end(), Hint) != FHints.end();
 }
@@ -195,6 +229,10 @@ void TSelectStatement::BindParams(const std::vector<TSqlParam>& Params) {
   FOrderByClause.BindParams(Params, true);
   FTableJoins->BindParams(Params);
   if (FUnionSelect) FUnionSelect->BindParams(Params);
+  // parameters written inside sub-queries bind with the statement that holds them
+  for (TExpression* clause : AllClauses())
+    for (TExpression* e : clause->GetSubQueryExpressions())
+      if (TSelectStatement* sub = static_cast<TSubQueryExpression*>(e)->GetSubSelect()) sub->BindParams(Params);
   PushCurrentStatement(this);
   for (TExpression* e : AllClauses()) e->ResolveTypes({}, false);
 }

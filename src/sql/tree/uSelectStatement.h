@@ -60,6 +60,11 @@ class TSelectStatement : public TSqlStatementBase {
   void AddHint(THintType Hint) { FHints.push_back(Hint); }
   void AddHint(THintType Hint, const String& TableName, const String& IndexName);
   bool HasHint(THintType Hint) const;
+  // Adds a search condition, written as SQL, to the WHERE clause: (criteria AND old clause).
+  // A union chain gets a copy in every later member, its columns naming that member's one
+  // table; "Queries with UNION can only be filtered if 1 table is involved." otherwise.
+  void AddCriteria(const String& SqlCriteria, bool AllowEnumDesc);
+  void AddCriteriaExpression(TExpression* Expression, bool AllowEnumDesc);
 
   // ---- resolution ----
   // Opens the tables, binds and types every clause and enforces the statement's rules; raises

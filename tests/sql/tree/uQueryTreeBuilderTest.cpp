@@ -723,6 +723,26 @@ TEST(QueryTreeBuilder, ResolvedTreesOfEveryConstruct) {
     ]
  Table List 
   GLACCT, )DUMP"},
+      {"hints",
+       u"SELECT --& HINT NOJOINSWAP ADVANCEDJOINOPT EXCLUDEINDEX GLACCT.CODE, GLACCT.* FORCEINDEX DEBTORS.CODE CODE FROM GLACCT",
+       uR"DUMP(Select HINT = No Join Swap HINT = No Cross Join Resolve INDEXES EXCLUDED = GLACCT.CODE, GLACCT.* FORCED INDEXES = DEBTORS.CODE
+ Column List 
+  Expression[Leaf:Column:AnsiString:10] GLACCT.CODE:10 
+ Table List 
+  GLACCT, )DUMP"},
+      {"selectivity hint",
+       u"SELECT CODE FROM GLACCT WHERE KIND = 1 SELECTIVITY 0.2",
+       uR"DUMP(Select
+ Column List 
+  Expression[Leaf:Column:AnsiString:10] GLACCT.CODE:10 
+ Table List 
+  GLACCT, 
+ WhereClause
+  Expression[Logical Op:Equal:Boolean:2] Selectivity overriden :  0.2000
+   left[Expression[Leaf:Column:Integer:4] GLACCT.KIND:4 
+    ]
+   right[Expression[Leaf:Value:Integer:4] :1 Integer
+    ])DUMP"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -825,6 +845,34 @@ TEST(QueryTreeBuilder, RefusalsAndResolutionMessages) {
     SCOPED_TRACE(c.Name);
     String got = fx.Refusal(c.Sql, c.CheckPermissions);
     EXPECT_EQ(StringToUTF8(got), StringToUTF8(c.Message));
+  }
+}
+
+// Criteria added to a prepared statement join its WHERE clause and reach every union member.
+TEST(QueryTreeBuilder, CriteriaAddedAfterPreparation) {
+  TFixture fx;
+  auto st = fx.Prepare(u"SELECT CODE FROM GLACCT WHERE KIND = 1");
+  st->AddCriteria(u"BAL > 10", false);
+  st->AddCriteria(u"NAME = 'X'", false);
+  st->ResolveAll(nullptr, {}, false);
+  EXPECT_EQ(StringToUTF8(st->GetWhereClause()->ToText()),
+            "(GLACCT.NAME = X And (GLACCT.BAL >  Convert 10 And GLACCT.KIND = 1))");
+
+  auto u = fx.Prepare(u"SELECT CODE FROM GLACCT UNION SELECT CODE FROM DEBTORS WHERE BAL > 0");
+  u->AddCriteria(u"CODE = 'A'", false);
+  u->ResolveAll(nullptr, {}, false);
+  ASSERT_NE(u->GetWhereClause(), nullptr);
+  TExpression* memberWhere = u->GetUnionSelect()->GetWhereClause();
+  ASSERT_NE(memberWhere, nullptr);
+  EXPECT_EQ(memberWhere->GetExpType(), etAnd);
+  EXPECT_EQ(StringToUTF8(memberWhere->GetLeft()->ToText()), "DEBTORS.CODE = A");
+
+  auto two = fx.Prepare(u"SELECT CODE FROM GLACCT UNION SELECT D.CODE FROM DEBTORS D, GLACCT G");
+  try {
+    two->AddCriteria(u"CODE = 'A'", false);
+    FAIL();
+  } catch (const NoLogException& e) {
+    EXPECT_EQ(e.Message(), u"Queries with UNION can only be filtered if 1 table is involved.");
   }
 }
 
