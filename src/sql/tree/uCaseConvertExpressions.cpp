@@ -28,16 +28,7 @@ String TCaseExp::ToText() const {
 }
 
 void TCaseExp::ReplaceNode(TExpression* Old, TExpression* New) {
-  auto it = std::find(FWhenClauseList.begin(), FWhenClauseList.end(), Old);
-  if (it == FWhenClauseList.end()) return TExpression::ReplaceNode(Old, New);
-  if (New) {
-    *it = New;
-    New->SetParent(this);
-  } else {
-    FWhenClauseList.erase(it);
-  }
-  Old->SetDetached(true);
-  ClearCaches();
+  if (!ReplaceInOperandList(FWhenClauseList, Old, New)) TExpression::ReplaceNode(Old, New);
 }
 
 void TCaseExp::AddOtherOperands(std::vector<TExpression*>& Out) const {

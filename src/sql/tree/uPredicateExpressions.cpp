@@ -34,16 +34,7 @@ void TBetweenExpression::AddOtherOperands(std::vector<TExpression*>& Out) const 
 }
 
 void TInValueListExpression::ReplaceNode(TExpression* Old, TExpression* New) {
-  auto it = std::find(FInList.begin(), FInList.end(), Old);
-  if (it == FInList.end()) return TExpression::ReplaceNode(Old, New);
-  if (New) {
-    *it = New;
-    New->SetParent(this);
-  } else {
-    FInList.erase(it);
-  }
-  Old->SetDetached(true);
-  ClearCaches();
+  if (!ReplaceInOperandList(FInList, Old, New)) TExpression::ReplaceNode(Old, New);
 }
 
 void TInValueListExpression::AddOtherOperands(std::vector<TExpression*>& Out) const {

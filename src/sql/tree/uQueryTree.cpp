@@ -189,6 +189,20 @@ void TExpression::ReplaceNodeAll(TExpression* Old, TExpression* New) {
   }
 }
 
+bool TExpression::ReplaceInOperandList(std::vector<TExpression*>& List, TExpression* Old, TExpression* New) {
+  auto it = std::find(List.begin(), List.end(), Old);
+  if (it == List.end()) return false;
+  if (New) {
+    *it = New;
+    New->SetParent(this);
+  } else {
+    List.erase(it);
+  }
+  if (Old) Old->SetDetached(true);
+  ClearCaches();
+  return true;
+}
+
 std::vector<TExpression*> TExpression::GetOperands() const {
   std::vector<TExpression*> out;
   if (FLeft) out.push_back(FLeft);

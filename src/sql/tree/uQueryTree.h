@@ -240,6 +240,9 @@ class TExpression : public TSqlTreeNode {
   void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
 
  protected:
+  // Replaces Old in a subclass's operand list (removes it when New is none), New taking this
+  // node as parent; false when Old is not in the list.
+  bool ReplaceInOperandList(std::vector<TExpression*>& List, TExpression* Old, TExpression* New);
   Integer GetCachedDataSize() const { return FDataSize; }  // 0 while not known
   // The identity text of this node around its left operand's text: what comes before it and
   // what follows it.

@@ -9,6 +9,7 @@
 #include "uCaseConvertExpressions.h"
 #include "uColumn.h"
 #include "uPredicateExpressions.h"
+#include "uSelectStatement.h"
 #include "uFunctionExpression.h"
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
@@ -54,6 +55,40 @@ void CastToCommon(TExpression* L, TExpression* R, TFieldType Type) {
     L->AddCast(Type);
     if (R->GetDataType() != Type) R->AddCast(Type);
   }
+}
+
+// A Boolean compared with a text literal starting Y, T, N or F (any case): the first character
+// of the literal's value, else 0.
+char16_t BooleanLetter(const TExpression* Boolean, const TExpression* Literal) {
+  if (!Boolean || !Literal || Boolean->GetDataType() != ftBoolean || Literal->GetDataType() != ftString ||
+      !Literal->GetIsLiteral() || !Literal->GetPValueData())
+    return 0;
+  const char16_t c = UpCaseAscii(static_cast<unsigned char>(Literal->GetPValueData()[0]));
+  return c == u'Y' || c == u'T' || c == u'N' || c == u'F' ? c : 0;
+}
+
+// Under ODBC a comparison of a Boolean with a letter becomes a truth test of the Boolean, in
+// the comparison's place (as the statement's WHERE or HAVING clause when it was the whole
+// clause). Every comparison operator gives the same test as equality.
+bool ReplaceWithTruthTest(TExpression* E) {
+  TExpression* l = E->GetLeft();
+  TExpression* r = E->GetRight();
+  TExpression* boolean = BooleanLetter(l, r) ? l : (BooleanLetter(r, l) ? r : nullptr);
+  if (!boolean) return false;
+  const char16_t letter = boolean == l ? BooleanLetter(l, r) : BooleanLetter(r, l);
+  auto* test = new TExpression(ntLogicalOperation, letter == u'Y' || letter == u'T' ? etTrue : etFalse, ftBoolean);
+  TSqlTreeNode* parent = E->GetParent();
+  if (auto* p = dynamic_cast<TExpression*>(parent)) {
+    p->ReplaceNode(E, test);
+  } else if (auto* s = dynamic_cast<TSelectStatement*>(parent)) {
+    if (s->GetWhereClause() == E) s->SetWhereClause(test);
+    if (s->GetHavingClause() == E) s->SetHavingClause(test);
+    E->SetDetached(true);
+  }
+  E->ReplaceNode(boolean, nullptr);
+  boolean->SetDetached(false);
+  test->Assign(boolean);
+  return true;
 }
 
 // The bounds and the operand meet in the operand's type (a literal operand gives way to the
@@ -305,6 +340,7 @@ void TExpression::ResolveTypes(TCompatibiltyModes Modes, bool) {
           case etNotEqual:
           case etIn: {
             if (!l || !r) break;
+            if (e->FExpType != etIn && Modes.Contains(cmODBC) && ReplaceWithTruthTest(e)) break;
             if (!AreTypesComparable(l->FDataType, r->FDataType))
               throw DataTypeMismatchException(op, l->FDataType, Info(r));
             CastToCommon(l, r, ResultTypeOfOperands(l, r));

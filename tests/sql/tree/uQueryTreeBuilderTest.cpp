@@ -783,6 +783,19 @@ TEST(QueryTreeBuilder, StructureOfJoinsUnionsAndParameters) {
   EXPECT_EQ(p->GetWhereClause()->GetExpType(), etOr);
 }
 
+// Under ODBC a Boolean compared with a letter becomes a truth test, the whole clause included.
+TEST(QueryTreeBuilder, BooleanLettersUnderODBC) {
+  TFixture fx;
+  auto yes = fx.Prepare(u"SELECT AMOUNT FROM SALES WHERE POSTED = 'yes'", false, false, true);
+  EXPECT_EQ(yes->GetWhereClause()->GetExpType(), etTrue);
+  EXPECT_EQ(yes->GetWhereClause()->GetLeft()->GetColumn()->GetColumnName(), u"POSTED");
+  auto no = fx.Prepare(u"SELECT AMOUNT FROM SALES WHERE 'F' = POSTED AND AMOUNT > 0", false, false, true);
+  EXPECT_EQ(no->GetWhereClause()->GetLeft()->GetExpType(), etFalse);
+  EXPECT_THROW(fx.Prepare(u"SELECT AMOUNT FROM SALES WHERE POSTED = 'yes'"), DataTypeMismatchException);
+  EXPECT_THROW(fx.Prepare(u"SELECT AMOUNT FROM SALES WHERE POSTED = 'maybe'", false, false, true),
+               DataTypeMismatchException);
+}
+
 // Every refusal of the builder and every message of resolution, with its exact text.
 TEST(QueryTreeBuilder, RefusalsAndResolutionMessages) {
   TFixture fx;
