@@ -36,18 +36,10 @@ String IdentifierText(const TTessarineASTNode* N) {
 
 String LastIdentifier(const TTessarineASTNode* N) {
   String name;
-  std::vector<const TTessarineASTNode*> work{N};
-  while (!work.empty()) {
-    const TTessarineASTNode* n = work.back();
-    work.pop_back();
-    if (Is<TIdentifier>(n) || Is<TReservedWord>(n)) {
-      name = IdentifierText(n);
-      continue;
-    }
-    std::vector<const TTessarineASTNode*> children;
-    for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
-  }
+  FindInSubtree(N, true, [&name](const TTessarineASTNode* n) {
+    if (Is<TIdentifier>(n) || Is<TReservedWord>(n)) name = IdentifierText(n);
+    return false;
+  });
   return name;
 }
 
@@ -63,15 +55,10 @@ TExpression* Binary(TNodeType Type, TExpType Kind, TExpression* Left, TExpressio
 // The text of the last token below N.
 String LastToken(const TTessarineASTNode* N) {
   String text;
-  std::vector<const TTessarineASTNode*> work{N};
-  while (!work.empty()) {
-    const TTessarineASTNode* n = work.back();
-    work.pop_back();
+  FindInSubtree(N, true, [&text](const TTessarineASTNode* n) {
     if (!Child(n)) text = n->getText();
-    std::vector<const TTessarineASTNode*> children;
-    for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
-  }
+    return false;
+  });
   return text;
 }
 

@@ -26,20 +26,31 @@ String TokenText(const TTessarineASTNode* N);
 String IdentifierText(const TTessarineASTNode* N);
 // The last identifier below N (a qualified name's object name).
 String LastIdentifier(const TTessarineASTNode* N);
-// The first node of the class below N, in pre-order; none when there is none.
-template <class C>
-TTessarineASTNode* FindFirst(const TTessarineASTNode* N) {
+// Walks the subtree below N (and N itself first when IncludeSelf) in pre-order, without
+// recursion, until Visit answers true; the node it stopped at, else none.
+template <class F>
+TTessarineASTNode* FindInSubtree(const TTessarineASTNode* N, bool IncludeSelf, F&& Visit) {
   std::vector<TTessarineASTNode*> work;
-  for (TTessarineASTNode* c = Child(N); c; c = Sibling(c)) work.insert(work.begin(), c);
+  if (IncludeSelf)
+    work.push_back(const_cast<TTessarineASTNode*>(N));
+  else
+    for (TTessarineASTNode* c = Child(N); c; c = Sibling(c)) work.insert(work.begin(), c);
+  std::vector<TTessarineASTNode*> children;
   while (!work.empty()) {
     TTessarineASTNode* n = work.back();
     work.pop_back();
-    if (Is<C>(n)) return n;
-    std::vector<TTessarineASTNode*> children;
+    if (Visit(n)) return n;
+    children.clear();
     for (TTessarineASTNode* c = Child(n); c; c = Sibling(c)) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
+    work.insert(work.end(), children.rbegin(), children.rend());
   }
   return nullptr;
+}
+
+// The first node of the class below N, in pre-order; none when there is none.
+template <class C>
+TTessarineASTNode* FindFirst(const TTessarineASTNode* N) {
+  return FindInSubtree(N, false, [](const TTessarineASTNode* n) { return Is<C>(n); });
 }
 
 // Raises the fixed message of the first construct of the tree that the builder does not take.
