@@ -80,6 +80,20 @@ void TCaseExp::ResolveCaseTypes() {
   ClearCaches();
 }
 
+void TCaseExp::CopyOtherOperandsTo(TExpression* Copy) const {
+  // The clauses are copied whole (a simple CASE's WHENs with their comparisons).
+  auto* copy = static_cast<TCaseExp*>(Copy);
+  for (TExpression* c : FWhenClauseList) copy->AddWhenClause(c->CloneTree());
+}
+
+// The copy shares the operand node: its clauses hold copies of the comparisons.
+TExpression* TSimpleCaseExp::NewOfSameKind() const {
+  auto* copy = new TSimpleCaseExp();
+  copy->FOperand = FOperand;
+  copy->FWhenClauseCount = FWhenClauseCount;
+  return copy;
+}
+
 void TSimpleCaseExp::Assign(TExpression* Expression) {
   if (FWhenClauseCount == -1) {
     FOperand = Expression;
@@ -117,6 +131,13 @@ void TCoalesceCaseExp::Assign(TExpression* Expression) {
 }
 
 TConvertExpression::TConvertExpression() : TExpression(ntSystemFunc, etConvert) {}
+
+TExpression* TConvertExpression::NewOfSameKind() const {
+  auto* copy = new TConvertExpression();
+  copy->Domain = Domain;
+  copy->FixedWidth = FixedWidth;
+  return copy;
+}
 
 void TConvertExpression::CheckConversion() const {
   const TExpression* from = GetLeft();

@@ -23,13 +23,17 @@ class TCaseExp : public TExpression {
   // The clauses' common type, each clause value cast to it; raises when results cannot meet.
   void ResolveCaseTypes();
   Integer GetDataSize() const override;
+  void CopyOtherOperandsTo(TExpression* Copy) const override;
 
  protected:
   std::vector<TExpression*> FWhenClauseList;  // the expressions belong to their statement
 };
 
 // CASE WHEN condition THEN result ... [ELSE result] END.
-class TSearchedCaseExp : public TCaseExp {};
+class TSearchedCaseExp : public TCaseExp {
+ public:
+  TExpression* NewOfSameKind() const override { return new TSearchedCaseExp(); }
+};
 
 // CASE operand WHEN value THEN result ... [ELSE result] END: each WHEN compares the one
 // operand node with its value. The builder assigns the operand, then value and result of each
@@ -38,6 +42,7 @@ class TSimpleCaseExp : public TCaseExp {
  public:
   void Assign(TExpression* Expression) override;
   TExpression* GetOperand() const { return FOperand; }
+  TExpression* NewOfSameKind() const override;
 
  private:
   TExpression* FOperand = nullptr;
@@ -49,6 +54,7 @@ class TSimpleCaseExp : public TCaseExp {
 class TCoalesceCaseExp : public TCaseExp {
  public:
   void Assign(TExpression* Expression) override;
+  TExpression* NewOfSameKind() const override { return new TCoalesceCaseExp(); }
 };
 
 // CAST to a data type (or a dictionary domain): node type ntSystemFunc, kind etConvert, the
@@ -58,6 +64,7 @@ class TConvertExpression : public TExpression {
   TConvertExpression();
   // Raises "Cannot convert datatype %s to %s." when the operand's type cannot become the target.
   void CheckConversion() const;
+  TExpression* NewOfSameKind() const override;
   String ToString(Integer Level, const String& Id) const override;
   String Domain;            // the target domain; empty for a plain data type
   bool FixedWidth = false;  // converted text is padded to the full target width (CHAR, NCHAR)

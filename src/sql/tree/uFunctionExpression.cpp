@@ -36,6 +36,11 @@ void TFunctionExpression::AddOtherOperands(std::vector<TExpression*>& Out) const
     if (a) Out.push_back(a);
 }
 
+void TFunctionExpression::CopyOtherOperandsTo(TExpression* Copy) const {
+  auto* call = static_cast<TFunctionExpression*>(Copy);
+  for (TExpression* a : FArguments) call->AddArgument(a ? a->CloneTree() : nullptr);
+}
+
 Integer TFunctionExpression::GetDataSize() const {
   if (GetCachedDataSize() != 0) return GetCachedDataSize();
   if (GetDataType() == ftUnknown || !TFunctionRegistry::GetRegistry().Exists(FName)) return TExpression::GetDataSize();

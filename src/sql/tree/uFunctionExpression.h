@@ -22,6 +22,8 @@ class TFunctionExpression : public TExpression {
   // Checks the call against the registry and gives it the registered types (arguments cast to
   // their declared types); stays untyped while an argument is an unbound parameter.
   void ResolveCallTypes();
+  TExpression* NewOfSameKind() const override { return new TFunctionExpression(FName); }
+  void CopyOtherOperandsTo(TExpression* Copy) const override;
   Integer GetDataSize() const override;
 
  private:

@@ -33,6 +33,10 @@ class TLikeExpression : public TPatternMatchingExpression {
   TLikeExpression();
   // The value, then the pattern, then the escape operand.
   void Assign(TExpression* Expression) override;
+  TExpression* NewOfSameKind() const override { return new TLikeExpression(); }
+  void CopyOtherOperandsTo(TExpression* Copy) const override {
+    if (FEscapeExpression) Copy->Assign(FEscapeExpression->CloneTree());
+  }
   TExpression* GetEscapeExpression() const { return FEscapeExpression; }
   // The first character of the escape operand's value; empty without one.
   String GetEscapeChar() const;
@@ -57,6 +61,7 @@ class TLikeExpression : public TPatternMatchingExpression {
 class TSimilarToExpression : public TPatternMatchingExpression {
  public:
   TSimilarToExpression();
+  TExpression* NewOfSameKind() const override { return new TSimilarToExpression(); }
   ~TSimilarToExpression() override;
   // Any failure to compile or search raises "Invalid Regular Expression: %s".
   bool Compare(const String& Value, const String& Pattern) override;

@@ -16,13 +16,6 @@ void TBetweenExpression::SetOperand(TExpression* Value) {
   ClearCaches();
 }
 
-void TBetweenExpression::Assign(TExpression* Expression) {
-  if (!FOperand && !GetLeft())
-    SetOperand(Expression);
-  else
-    TExpression::Assign(Expression);
-}
-
 void TBetweenExpression::ReplaceNode(TExpression* Old, TExpression* New) {
   if (Old != FOperand) return TExpression::ReplaceNode(Old, New);
   SetOperand(New);
@@ -105,6 +98,22 @@ void TInValueListExpression::AddCast(TFieldType ConvertTo) {
   SetDataType(ConvertTo);
   SetDataSize(0);
   ClearCaches();
+}
+
+TExpression* TBetweenExpression::NewOfSameKind() const {
+  auto* copy = new TBetweenExpression();
+  copy->LeftExclusive = LeftExclusive;
+  copy->RightExclusive = RightExclusive;
+  return copy;
+}
+
+void TBetweenExpression::CopyOtherOperandsTo(TExpression* Copy) const {
+  if (FOperand) static_cast<TBetweenExpression*>(Copy)->SetOperand(FOperand->CloneTree());
+}
+
+void TInValueListExpression::CopyOtherOperandsTo(TExpression* Copy) const {
+  auto* copy = static_cast<TInValueListExpression*>(Copy);
+  for (TExpression* v : FInList) copy->AddValue(v->CloneTree());
 }
 
 }  // namespace ledgora::sql

@@ -19,8 +19,8 @@ class TBetweenExpression : public TExpression {
   // Exclusivity is not shown: an exclusive and an inclusive range share one text.
   String ToText() const override;
   String ToString(Integer Level, const String& Id) const override;
-  // The tested value first, then the lower and the upper bound.
-  void Assign(TExpression* Expression) override;
+  TExpression* NewOfSameKind() const override;
+  void CopyOtherOperandsTo(TExpression* Copy) const override;
   void ReplaceNode(TExpression* Old, TExpression* New) override;
   void AddOtherOperands(std::vector<TExpression*>& Out) const override;
 
@@ -41,6 +41,8 @@ class TInValueListExpression : public TExpression {
   String ToString(Integer Level, const String& Id) const override;
   // The list takes its first value's type; every value must be comparable with it.
   void ResolveListTypes();
+  TExpression* NewOfSameKind() const override { return new TInValueListExpression(); }
+  void CopyOtherOperandsTo(TExpression* Copy) const override;
   // min(0.5, a tenth per value).
   double EstimateSelectivity() const override;
   // Each value is converted in its place; the list itself stays unwrapped.

@@ -176,8 +176,13 @@ class TExpression : public TSqlTreeNode {
   virtual void ResolveNullIssues();
   // No column below, and not an aggregate.
   bool GetIsLiteral() const;
-  // A deep copy of the subtree (base fields, column and value), without a parent.
+  // A deep copy of the subtree, without a parent: each node of its own class with its base
+  // fields, column and value, its operands (arguments, clauses, list values) copied too.
   TExpression* CloneTree() const;
+  // A new node of this node's class carrying the fields the class adds; operands not copied.
+  virtual TExpression* NewOfSameKind() const { return new TExpression(); }
+  // Gives Copy copies of the operands this class holds beside Left and Right.
+  virtual void CopyOtherOperandsTo(TExpression*) const {}
   static TFieldType ResultTypeOfOperands(const TExpression* Left, const TExpression* Right);
 
   // Binds every parameter whose name matches VariableSpec (any case; the last one wins).

@@ -421,7 +421,10 @@ bool TExpression::CheckResolved() {
 }
 
 TExpression* TExpression::CloneTree() const {
-  auto* copy = new TExpression(FNodeType, FExpType, FDataType);
+  TExpression* copy = NewOfSameKind();
+  copy->FNodeType = FNodeType;
+  copy->FExpType = FExpType;
+  copy->FDataType = FDataType;
   copy->FHasAlias = FHasAlias;
   if (FColumn) copy->FColumn = FColumn->Clone();
   copy->FVariableSpec = FVariableSpec;
@@ -434,6 +437,8 @@ TExpression* TExpression::CloneTree() const {
   copy->FValueData = FValueData;
   if (FLeft) copy->Assign(FLeft->CloneTree());
   if (FRight) copy->Assign(FRight->CloneTree());
+  CopyOtherOperandsTo(copy);
+  copy->ClearCaches();
   return copy;
 }
 

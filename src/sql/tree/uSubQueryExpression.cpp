@@ -21,6 +21,15 @@ TSubQueryExpression::TSubQueryExpression() : TExpression(ntLeaf, etQuery) { SetS
 
 TSubQueryExpression::~TSubQueryExpression() = default;
 
+TExpression* TSubQueryExpression::NewOfSameKind() const {
+  auto* copy = new TSubQueryExpression();
+  copy->SetSubQueryId(GetSubQueryId());
+  copy->FSubSelect = FSubSelect;
+  copy->FResolved = FResolved;
+  copy->Quantifier = Quantifier;
+  return copy;
+}
+
 void TSubQueryExpression::SetSubSelect(std::unique_ptr<TSelectStatement> Value) {
   FSubSelect = std::move(Value);
   if (!FSubSelect) return;

@@ -19,6 +19,8 @@ class TSubQueryExpression : public TExpression {
 
   TSelectStatement* GetSubSelect() const { return FSubSelect.get(); }
   void SetSubSelect(std::unique_ptr<TSelectStatement> Value);
+  // A copy keeps the number and refers to the same statement, which lives while either does.
+  TExpression* NewOfSameKind() const override;
   Integer Quantifier = 0;  // index into the quantifier names: none, Any, Some, All
 
   // Names every unaliased FROM table of the sub-query after its table and this sub-query's
@@ -28,7 +30,7 @@ class TSubQueryExpression : public TExpression {
   String ToText() const override;
 
  private:
-  std::unique_ptr<TSelectStatement> FSubSelect;
+  std::shared_ptr<TSelectStatement> FSubSelect;
   bool FResolved = false;  // the statement resolves once, however many passes reach it
 };
 

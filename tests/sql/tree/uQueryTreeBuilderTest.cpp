@@ -783,6 +783,28 @@ TEST(QueryTreeBuilder, StructureOfJoinsUnionsAndParameters) {
   EXPECT_EQ(p->GetWhereClause()->GetExpType(), etOr);
 }
 
+// Copies made by resolution keep each node's class and operands: an ORDER BY position naming
+// a function item, NULLIF over a function, a BETWEEN and a CASE.
+TEST(QueryTreeBuilder, CopiesKeepClassesAndOperands) {
+  TFixture fx;
+  auto st = fx.Prepare(u"SELECT CODE, UPPER(NAME) FROM GLACCT ORDER BY 2");
+  TExpression* order = st->GetOrderByClause(0);
+  EXPECT_EQ(order->GetColumn()->OrderColumnIndex, 1);
+  EXPECT_EQ(order->ToText(), st->GetSelectColumn(1)->ToText());
+  EXPECT_NE(order, st->GetSelectColumn(1));
+
+  auto n = fx.Prepare(u"SELECT NULLIF(UPPER(NAME), 'A') FROM GLACCT");
+  TExpression* caseExp = n->GetSelectColumn(0)->GetLeft();
+  EXPECT_NE(StringToUTF8(caseExp->ToText()).find("Else  Convert UPPER( Convert GLACCT.NAME)"), std::string::npos)
+      << StringToUTF8(caseExp->ToText());
+
+  TSelectStatement holder(nullptr);
+  TExpression* source = CreateCondition(u"A BETWEEN 1 AND 2 OR CASE WHEN B = 1 THEN C END IN (1, 2)");
+  TExpression* copy = source->CloneTree();
+  EXPECT_EQ(copy->ToText(), source->ToText());
+  EXPECT_NE(copy->GetLeft(), source->GetLeft());
+}
+
 // Under ODBC a Boolean compared with a letter becomes a truth test, the whole clause included.
 TEST(QueryTreeBuilder, BooleanLettersUnderODBC) {
   TFixture fx;
