@@ -202,6 +202,56 @@ void TSelectStatement::SetRowSourceCreator(TRowSourceCreator* Value) {
     for (TSelectStatement* s : ItemSubQueries(*list)) s->SetRowSourceCreator(Value);
 }
 
+std::unique_ptr<TSelectStatement> TSelectStatement::Clone(TSelectStatement* UnionParent) const {
+  auto copy = std::make_unique<TSelectStatement>(FQueryOwner);
+  copy->CheckPermissions = CheckPermissions;
+  copy->CheckRestrictions = CheckRestrictions;
+  copy->SetParent(GetParent());
+  copy->FDatabase = FDatabase;
+  copy->FRowSourceCreator = FRowSourceCreator;
+  copy->Initialised = Initialised;
+  copy->IsDistinctSelect = IsDistinctSelect;
+  copy->LimitTo = LimitTo;
+  copy->FHints = FHints;
+  copy->FUnionType = FUnionType;
+  copy->FIndexExclusions = FIndexExclusions;
+  copy->FForcedIndexes = FForcedIndexes;
+  auto copyList = [&copy](const TExpressionList& From, TExpressionList& To) {
+    for (Integer i = 0; i < From.Count(); ++i) {
+      TExpression* e = From.GetExpression(i)->CloneTree();
+      e->SetParent(copy.get());
+      To.AddExpression(e);
+    }
+  };
+  copyList(FSelectList, copy->FSelectList);
+  copyList(FGroupByClause, copy->FGroupByClause);
+  copyList(FOrderByClause, copy->FOrderByClause);
+  if (FWhereClause) copy->SetWhereClause(FWhereClause->CloneTree());
+  if (FHavingClause) copy->SetHavingClause(FHavingClause->CloneTree());
+  copy->FFromClause = std::make_unique<TTableList>(false);
+  for (Integer i = 0; i < FFromClause->Count(); ++i) copy->FFromClause->AddTable(FFromClause->GetTable(i));
+  copy->FTableJoins = FTableJoins->Clone(true);
+  for (Integer i = 0; i < copy->FTableJoins->Count(); ++i) copy->FTableJoins->GetTableJoin(i)->SetParent(copy.get());
+  if (!FUnionList.empty()) {
+    // from the last member to the first, each copy taking the one made before it as its next
+    std::unique_ptr<TSelectStatement> next;
+    std::vector<TSelectStatement*> copies;
+    for (auto it = FUnionList.rbegin(); it != FUnionList.rend(); ++it) {
+      next = (*it)->Clone(next.release());
+      copies.insert(copies.begin(), next.get());
+    }
+    PushCurrentStatement(copy.get());
+    copy->FUnionList = copies;
+    copy->FUnionSelect = std::move(next);
+    copy->FUnionSelect->SetParent(copy.get());
+  }
+  if (UnionParent) {
+    copy->FUnionSelect.reset(UnionParent);
+    UnionParent->SetParent(copy.get());
+  }
+  return copy;
+}
+
 void TSelectStatement::Initialise() {
   for (TSelectStatement* s = this; s; s = s->FUnionSelect.get()) {
     PushCurrentStatement(s);

@@ -71,6 +71,10 @@ class TSelectStatement : public TSqlStatementBase {
   // at the first violation and leaves the statement partly resolved (its caller frees it).
   void ResolveAll(const TTableList* ParentTables, TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);
   void RefreshSelectList() { FSelectList.Refresh(); }
+  // A copy that becomes current: clauses and join conditions copied deep, the same FROM tables
+  // (in a list that does not own them), the union chain copied member by member; UnionParent,
+  // when given, becomes the copy's next union member (owned).
+  std::unique_ptr<TSelectStatement> Clone(TSelectStatement* UnionParent) const;
   // Widens the WHERE and HAVING clauses of the chain to NULL rows, once.
   void Initialise();
   void BindParams(const std::vector<TSqlParam>& Params);

@@ -76,6 +76,19 @@ void TTable::SetSubQuery(std::unique_ptr<TSelectStatement> Value) {
 
 std::unique_ptr<TSelectStatement> TTable::TakeSubQuery() { return std::move(FSubQuery); }
 
+std::unique_ptr<TTable> TTable::Clone() const {
+  auto copy = std::make_unique<TTable>(FTableType);
+  copy->SetParent(GetParent());
+  copy->SelectStmt = SelectStmt;
+  copy->FName = FName;
+  copy->FAlias = FAlias;
+  copy->FNameQuoted = FNameQuoted;
+  copy->FAliasQuoted = FAliasQuoted;
+  copy->InternalSuffix = InternalSuffix;
+  if (FSubQuery) copy->SetSubQuery(FSubQuery->Clone(nullptr));
+  return copy;
+}
+
 void TTable::Open() {
   if (!SelectStmt) SqlAssertionFailed(u"Table must belong to a select statement", UnitName, __LINE__);
   TRowSourceCreator* creator = SelectStmt->GetRowSourceCreator();

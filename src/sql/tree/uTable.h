@@ -49,6 +49,10 @@ class TTable : public TSqlTreeNode {
   void SetSubQuery(std::unique_ptr<TSelectStatement> Value);
   std::unique_ptr<TSelectStatement> TakeSubQuery();
 
+  // A new table with the same parent, statement, names, type and suffix, and a copy of the
+  // sub-query; not the row source.
+  std::unique_ptr<TTable> Clone() const;
+
   // Opens the row source through the statement's creator under the id ParentIDText_InternalName;
   // the table must belong to a statement.
   void Open();

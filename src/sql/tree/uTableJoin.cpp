@@ -83,6 +83,28 @@ const TTableJoin* TTableJoin::FindEqualTo(const TTableJoin& Other) const {
   return nullptr;
 }
 
+TTableJoin* TTableJoin::Clone(bool Deep, TTableJoinList* Parent) const {
+  if (IsPartOfJoin && Parent)
+    if (const TTableJoin* copied = Parent->FindEqualTo(*this)) return const_cast<TTableJoin*>(copied);
+  auto* copy = new TTableJoin(FJoinType);
+  copy->SetParent(GetParent());
+  copy->FLeft = FLeft;
+  copy->FRight = FRight;
+  copy->FJoinCondition = FJoinCondition;
+  if (Deep) {
+    if (auto* left = dynamic_cast<const TTableJoin*>(FLeft)) {
+      const TTableJoin* copied = Parent ? Parent->FindEqualTo(*left) : nullptr;
+      copy->FLeft = copied ? const_cast<TTableJoin*>(copied) : left->Clone(true, nullptr);
+    }
+    if (auto* right = dynamic_cast<const TTableJoin*>(FRight)) copy->FRight = right->Clone(true, nullptr);
+    copy->FJoinCondition = FJoinCondition ? FJoinCondition->CloneTree() : nullptr;
+    if (copy->FJoinCondition) copy->FJoinCondition->SetParent(GetParent());
+  }
+  copy->IsPartOfJoin = IsPartOfJoin;
+  copy->JoinConditionSql = JoinConditionSql;
+  return copy;
+}
+
 String TTableJoin::ToString(Integer Level, const String&) const {
   String s = Format(u"%s(%s) %s (%s)",
                     {IndentSpaces(Level), OperandDump(FLeft), JoinTypeName(FJoinType), OperandDump(FRight)});
@@ -134,6 +156,16 @@ void TTableJoinList::BindParams(const std::vector<TSqlParam>& Params) {
 bool TTableJoinList::GetBindNeedsRebuild() const {
   return std::any_of(FList.begin(), FList.end(),
                      [](const TTableJoin* j) { return j->GetJoinCondition() && j->GetJoinCondition()->GetBindNeedsRebuild(); });
+}
+
+std::unique_ptr<TTableJoinList> TTableJoinList::Clone(bool Deep) const {
+  auto copy = std::make_unique<TTableJoinList>(true);
+  for (const TTableJoin* j : FList) {
+    TTableJoin* c = j->Clone(Deep, copy.get());
+    // a join already copied as another's operand is listed once
+    if (std::find(copy->FList.begin(), copy->FList.end(), c) == copy->FList.end()) copy->FList.push_back(c);
+  }
+  return copy;
 }
 
 String TTableJoinList::ToSqlText() const {

@@ -13,6 +13,7 @@ namespace ledgora::sql {
 
 class TTable;
 class TTableList;
+class TTableJoinList;
 
 enum TJoinType { jtInner, jtFullOuter, jtLeftOuter, jtRightOuter, jtCrossJoin };
 
@@ -43,6 +44,9 @@ class TTableJoin : public TSqlTreeNode {
   bool IsJoined(const TTable* LeftSide, const TTable* RightSide) const;
   // This join or a nested one whose level-0 dump equals Other's; none otherwise.
   const TTableJoin* FindEqualTo(const TTableJoin& Other) const;
+  // A copy: a join nested in another that Parent already holds a copy of is that copy; Deep
+  // copies the condition and nested joins (table operands stay the same tables).
+  TTableJoin* Clone(bool Deep, TTableJoinList* Parent) const;
 
   String ToString(Integer Level, const String& Id) const override;
   String ToSqlText() const override;
@@ -71,6 +75,8 @@ class TTableJoinList : public TSqlTreeNode {
   // The FROM text of the joins, items separated by CR LF and ",".
   String ToSqlText() const override;
   String ToString(Integer Level, const String& Id) const override;
+  // A new owning list of each join's copy, in order.
+  std::unique_ptr<TTableJoinList> Clone(bool Deep) const;
 
  private:
   bool FOwnsObjects;

@@ -805,6 +805,29 @@ TEST(QueryTreeBuilder, CopiesKeepClassesAndOperands) {
   EXPECT_NE(copy->GetLeft(), source->GetLeft());
 }
 
+// A statement's copy: the same tables, its own clauses and joins, the union chain copied whole.
+TEST(QueryTreeBuilder, StatementCopies) {
+  TFixture fx;
+  auto u = fx.Prepare(
+      u"SELECT CODE FROM GLACCT UNION SELECT CODE FROM DEBTORS UNION ALL SELECT GLCODE FROM DEBTORS WHERE BAL > 1");
+  auto c = u->Clone(nullptr);
+  ASSERT_EQ(c->GetUnionList().size(), 2u);
+  EXPECT_EQ(c->GetUnionSelect(), c->GetUnionList()[0]);
+  EXPECT_EQ(c->GetUnionList()[0]->GetUnionSelect(), c->GetUnionList()[1]);
+  EXPECT_EQ(c->GetUnionList()[1]->GetUnionType(), utNoUnion);
+  EXPECT_EQ(c->ToString(0, String()), u->ToString(0, String()));
+  EXPECT_NE(c->GetUnionList()[1]->GetWhereClause(), u->GetUnionList()[1]->GetWhereClause());
+  EXPECT_EQ(c->GetTable(0), u->GetTable(0));
+
+  auto j = fx.Prepare(u"SELECT A.CODE FROM GLACCT A LEFT JOIN DEBTORS B ON B.GLCODE = A.CODE JOIN DEBTORS C ON C.CODE = B.CODE");
+  auto jc = j->Clone(nullptr);
+  ASSERT_EQ(jc->GetTableJoinCount(), 2);
+  EXPECT_EQ(jc->GetTableJoin(1)->GetLeft(), jc->GetTableJoin(0));
+  EXPECT_EQ(jc->GetTableJoin(0)->GetLeft(), j->GetTableJoin(0)->GetLeft());
+  EXPECT_NE(jc->GetTableJoin(0)->GetJoinCondition(), j->GetTableJoin(0)->GetJoinCondition());
+  EXPECT_EQ(jc->ToString(0, String()), j->ToString(0, String()));
+}
+
 // Under ODBC a Boolean compared with a letter becomes a truth test, the whole clause included.
 TEST(QueryTreeBuilder, BooleanLettersUnderODBC) {
   TFixture fx;
