@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "DB.h"
 #include "SysUtils.h"
 #include "uColumn.h"
 #include "uQueryTreeBuilder.h"
 #include "uQueryExceptions.h"
 #include "uRowSource.h"
+#include "uSqlCatalogue.h"
 #include "uSqlEngineUtils.h"
 #include "uSubQueryExpression.h"
 #include "uTable.h"
@@ -162,6 +164,18 @@ TTable* TSelectStatement::GetTable(Integer Index) const { return FFromClause->Ge
 Integer TSelectStatement::GetTableJoinCount() const { return FTableJoins->Count(); }
 TTableJoin* TSelectStatement::GetTableJoin(Integer Index) const { return FTableJoins->GetTableJoin(Index); }
 String TSelectStatement::GetTableJoinsText() const { return FTableJoins->ToSqlText(); }
+
+TField* TSelectStatement::FindSrcField(const String& FieldName) const {
+  for (Integer i = 0; i < FSelectList.Count(); ++i) {
+    const TColumn* c = FSelectList.GetExpression(i)->GetColumn();
+    if (c && c->SrcField && c->SrcField->GetFieldName() == FieldName) return c->SrcField;
+  }
+  return nullptr;
+}
+
+Integer TSelectStatement::GetTableRowCount(const String& TableName) const {
+  return ::ledgora::sql::GetTableRowCount(FDatabase, TableName);
+}
 
 bool TSelectStatement::GetHasAggregateColumns() const {
   for (Integer i = 0; i < FSelectList.Count(); ++i)

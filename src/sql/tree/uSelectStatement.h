@@ -15,6 +15,7 @@
 
 namespace ledgora {
 class TComponent;
+class TField;
 class TzvDatabase;
 }  // namespace ledgora
 
@@ -104,6 +105,13 @@ class TSelectStatement : public TSqlStatementBase {
   TTableJoin* GetTableJoin(Integer Index) const;
   TTableJoinList& GetTableJoins() const { return *FTableJoins; }
   String GetTableJoinsText() const;
+  // The aggregates of the select list (each taken whole).
+  std::unique_ptr<TExpressionList> GetAggregateExpressions() const { return FSelectList.GetAggregateExpressions(); }
+  // The source field of the first select item whose column reads a field of that name; none
+  // when no item does.
+  TField* FindSrcField(const String& FieldName) const;
+  // The table's row count through the process's cache.
+  Integer GetTableRowCount(const String& TableName) const;
   bool GetHasAggregateColumns() const;
   bool GetIsPartOfUnion() const;
   TSelectStatement* GetUnionSelect() const { return FUnionSelect.get(); }

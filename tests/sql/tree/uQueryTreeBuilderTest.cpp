@@ -772,6 +772,14 @@ TEST(QueryTreeBuilder, StructureOfJoinsUnionsAndParameters) {
   EXPECT_EQ(u->GetUnionSelect()->GetUnionSelect()->GetUnionType(), utNoUnion);
   EXPECT_EQ(u->GetUnionList().size(), 2u);
 
+  auto agg = fx.Prepare(u"SELECT KIND, SUM(BAL), COUNT(*) + 1 FROM GLACCT GROUP BY KIND");
+  auto aggregates = agg->GetAggregateExpressions();
+  ASSERT_EQ(aggregates->Count(), 2);
+  // an expression holding an aggregate is taken whole
+  EXPECT_EQ(aggregates->GetExpression(0), agg->GetSelectColumn(1));
+  EXPECT_EQ(aggregates->GetExpression(1), agg->GetSelectColumn(2));
+  EXPECT_EQ(agg->FindSrcField(u"KIND"), nullptr);  // the stand-in's row source has no field objects
+
   auto d = fx.Prepare(u"SELECT DISTINCT CODE FROM GLACCT ORDER BY CODE DESC");
   EXPECT_TRUE(d->IsDistinctSelect);
   EXPECT_TRUE(d->GetOrderByClause(0)->GetColumn()->IsDescending);

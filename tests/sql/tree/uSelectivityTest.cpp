@@ -90,11 +90,14 @@ TEST(Selectivity, IndexesTableSizesAndTheDictionary) {
     EXPECT_NEAR(where->GetSelectivityForTable(nullptr), c.Expected, 1e-12);
   }
 
-  // Counts are read once and served from the cache until it is cleared.
+  // Counts are read once and served from the cache until it is cleared (the statement reads
+  // them through the same cache).
   fx.Catalogue.AddTable(u"DEBTORS").Rows = 9;
   EXPECT_NEAR(fx.Where(u"SELECT AMOUNT FROM SALES WHERE ACCOUNT = 'A'"), 0.25, 1e-12);
+  EXPECT_EQ(fx.Statement->GetTableRowCount(u"debtors"), 4);
   ClearTableRowCountCache();
   EXPECT_NEAR(fx.Where(u"SELECT AMOUNT FROM SALES WHERE ACCOUNT = 'A'"), 1.0 / 9, 1e-12);
+  EXPECT_EQ(fx.Statement->GetTableRowCount(u"DEBTORS"), 9);
 }
 
 // A selectivity hint wins over every estimate, from both entries.
