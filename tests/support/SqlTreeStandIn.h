@@ -23,6 +23,7 @@ struct TStandInTable {
   TFieldDefs Fields;
   TIndexDefs Indexes;
   Integer Rows = 0;  // the record count the table reports
+  std::map<String, String> FieldDomains;  // upper-case field name to its dictionary domain
 };
 
 class TStandInRowSource : public TRowSource {
@@ -61,6 +62,10 @@ class TStandInRowSource : public TRowSource {
   void SetRangeList() override {}
   bool Eof() override { return true; }
   bool GetFieldData(TField*, void*) override { return false; }
+  String GetFieldDomainName(const String& Name) override {
+    auto it = FTable->FieldDomains.find(UpperCase(Name));
+    return it == FTable->FieldDomains.end() ? String() : it->second;
+  }
 
  private:
   TStandInTable* FTable;

@@ -163,6 +163,7 @@ void TExpression::SetColumnTableAttributes(const TFieldDef& FieldDef, TField* Fi
     c->ColumnSize = c->DataSize = SqlDataTypeSize(FieldDef.DataType);
   }
   c->ColumnScale = FieldDef.Precision;
+  if (TRowSource* rs = Table->GetRowSource()) c->DomainName = rs->GetFieldDomainName(FieldDef.Name);
   SetDataSize(0);
   ClearCaches();
 }

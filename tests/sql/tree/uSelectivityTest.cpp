@@ -90,6 +90,11 @@ TEST(Selectivity, IndexesTableSizesAndTheDictionary) {
     EXPECT_NEAR(where->GetSelectivityForTable(nullptr), c.Expected, 1e-12);
   }
 
+  // The row source names a field's domain; resolution gives it to the column.
+  fx.Catalogue.AddTable(u"SALES").FieldDomains[u"AGENT"] = u"Agent Code";
+  EXPECT_NEAR(fx.Where(u"SELECT AMOUNT FROM SALES WHERE AGENT = 'A'"), 0.1, 1e-12);
+  EXPECT_EQ(fx.Statement->GetWhereClause()->GetLeft()->GetColumn()->DomainName, u"Agent Code");
+
   // Counts are read once and served from the cache until it is cleared (the statement reads
   // them through the same cache).
   fx.Catalogue.AddTable(u"DEBTORS").Rows = 9;
