@@ -1,16 +1,25 @@
-// Statements turned into the engine's syntax trees per second through the parser tool (lexer,
-// parser, the registered node classes), for a point, a range, a join and a group statement,
-// beside sqlite3_prepare_v2 on the same statements in the same run. Building and resolving the
-// query tree are not part of this yet; SQLite compiles a full program, so the ratio bounds our
-// cost from above for the work measured here.
+// Statements prepared per second for a point, a range, a join and a group statement, beside
+// sqlite3_prepare_v2 on the same statements in the same run: BM_ParserTool parses only (lexer,
+// parser, the registered node classes); BM_Prepare parses, builds the query tree and resolves
+// it against an in-memory catalogue of the same two tables. SQLite compiles a full program, we
+// stop before planning, so the ratio bounds our preparation cost from above. The ratios are
+// printed after the runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchRatioReporter.h"
+#include "SqlTreeStandIn.h"
 #include "Strings.h"
+#include "uFunctionRegistry.h"
 #include "uParserTool.h"
+#include "uQueryTreeBuilder.h"
+#include "uSelectStatement.h"
+#include "uSqlFunctions.h"
+#include "uSqlNodeClasses.h"
 
 using namespace ledgora;
 using namespace ledgora::sql;
@@ -43,6 +52,45 @@ void BM_ParserTool(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// DEBTORS and TRANS with the columns the statements read, as the SQLite run declares them.
+standin::TStandInCatalogue& Catalogue() {
+  static standin::TStandInCatalogue* catalogue = [] {
+    auto* c = new standin::TStandInCatalogue();
+    standin::TStandInTable& debtors = c->AddTable(u"DEBTORS");
+    debtors.Fields.Add(u"CODE", ftString, 10, true);
+    debtors.Fields.Add(u"NAME", ftString, 30);
+    debtors.Fields.Add(u"BALANCE", ftFloat);
+    debtors.Fields.Add(u"AREA", ftString, 4);
+    debtors.Indexes.Add(u"CODE", u"CODE", TIndexOptions{ixPrimary, ixUnique});
+    standin::TStandInTable& trans = c->AddTable(u"TRANS");
+    trans.Fields.Add(u"ACCOUNT", ftString, 10);
+    trans.Fields.Add(u"TDATE", ftDate);
+    trans.Fields.Add(u"AMOUNT", ftFloat);
+    RegisterSqlNodeClasses();
+    RegisterBuiltInSqlFunctions(TFunctionRegistry::GetRegistry());
+    SetSqlCatalogue(c);
+    return c;
+  }();
+  return *catalogue;
+}
+
+void BM_Prepare(benchmark::State& state) {
+  const TCase& c = kCases[state.range(0)];
+  String text = UTF8ToString(c.Sql);
+  standin::TStandInCatalogue& catalogue = Catalogue();
+  TParserTool tool;
+  TQueryTreeBuilder builder(nullptr);
+  auto* database = reinterpret_cast<TzvDatabase*>(&catalogue);  // opaque to the stand-in
+  for (auto _ : state) {
+    auto parser = tool.CreateParser(text, u"sql_start_rule");
+    auto statement = builder.BuildSelectStatement(dynamic_cast<TTessarineASTNode*>(parser->getAST()), database,
+                                                  false, String(), false, false, false, &catalogue);
+    benchmark::DoNotOptimize(statement.get());
+  }
+  state.SetLabel(c.Name);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_SqlitePrepare(benchmark::State& state) {
   const TCase& c = kCases[state.range(0)];
   sqlite3* db = nullptr;
@@ -65,5 +113,20 @@ void BM_SqlitePrepare(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ParserTool)->DenseRange(0, 3);
+BENCHMARK(BM_Prepare)->DenseRange(0, 3);
 BENCHMARK(BM_SqlitePrepare)->DenseRange(0, 3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nengine / SQLite time per prepared statement (below 1: the engine is faster)\n");
+  for (int i = 0; i < 4; ++i) {
+    const std::string arg = "/" + std::to_string(i);
+    const double parse = reporter.Ratio("BM_ParserTool" + arg, "BM_SqlitePrepare" + arg);
+    const double prepare = reporter.Ratio("BM_Prepare" + arg, "BM_SqlitePrepare" + arg);
+    if (prepare > 0) std::printf("  %-6s parse %6.2f   parse, build and resolve %6.2f\n", kCases[i].Name, parse, prepare);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

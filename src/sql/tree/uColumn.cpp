@@ -75,6 +75,7 @@ std::unique_ptr<TColumn> TColumn::Clone() const {
   c->IsDescending = IsDescending;
   c->OrderColumnIndex = OrderColumnIndex;
   c->Table = Table;
+  c->SrcField = SrcField;
   c->FTableName = FTableName;
   c->FColumnName = FColumnName;
   c->FColumnAlias = FColumnAlias;

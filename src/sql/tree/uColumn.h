@@ -34,13 +34,18 @@ class TColumn : public TSqlTreeNode {
   bool IsUpper = false;
   bool IsDescending = false;
   Integer OrderColumnIndex = -1;
-  TSqlTreeNode* Table = nullptr;  // the bound table; none until resolved
+  TSqlTreeNode* Table = nullptr;  // the bound table (a TTable); none until resolved
+  TField* SrcField = nullptr;     // the row source's field; none until resolved
 
   // Same table and column name; or, with neither table named, one's name is the other's alias.
   bool IsEqual(const TColumn& Other) const;
   String ToText() const;
   String ToString(Integer Level, const String& Id) const override;
   std::unique_ptr<TColumn> Clone() const;
+  // 1 / (rows of the domain's meta table + 1), 0.9 for a module code; -1 when not known.
+  double GetDomainSelectivity() const;
+  // From a reverse ID relation of the dictionary: 1 / rows of the related table; -1 otherwise.
+  double GetRelationSelectivity() const;
 
  private:
   String FTableName;

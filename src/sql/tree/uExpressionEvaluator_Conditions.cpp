@@ -150,8 +150,28 @@ bool TConditionEvaluator::Decide(TExpression* E, const TResultSet* RowSet) {
   } leave;
   const TExpType kind = E->GetExpType();
   if (kind == etAnd || kind == etOr) {
-    // Both operands are always decided: no short-circuit. A long chain of ANDs and ORs is
-    // walked down its left spine in a loop rather than one call per link.
+    // Both operands are always decided: no short-circuit, a missing operand decides false.
+    // The operands of a chain of one kind (built left- or right-deep) are gathered in a loop,
+    // left to right, rather than one call per link; a left spine that mixes ANDs and ORs is
+    // folded down that spine instead.
+    const TExpType other = kind == etAnd ? etOr : etAnd;
+    if (!E->GetLeft() || E->GetLeft()->GetExpType() != other) {
+      bool v = kind == etAnd;
+      std::vector<TExpression*> work{E};
+      while (!work.empty()) {
+        TExpression* n = work.back();
+        work.pop_back();
+        if (n->GetExpType() == kind) {
+          if ((!n->GetLeft() || !n->GetRight()) && kind == etAnd) v = false;
+          if (n->GetRight()) work.push_back(n->GetRight());
+          if (n->GetLeft()) work.push_back(n->GetLeft());
+          continue;
+        }
+        const bool b = Decide(n, RowSet);
+        v = kind == etAnd ? (v && b) : (v || b);
+      }
+      return v;
+    }
     std::vector<TExpression*> spine{E};
     TExpression* n = E->GetLeft();
     while (n && (n->GetExpType() == etAnd || n->GetExpType() == etOr)) {

@@ -14,6 +14,17 @@ class TFunctionExpression : public TExpression {
   const std::vector<TExpression*>& GetArguments() const { return FArguments; }
   void AddArgument(TExpression* Argument);
   String ToText() const override;
+  String ToString(Integer Level, const String& Id) const override;
+  // Appends the next argument.
+  void Assign(TExpression* Expression) override { AddArgument(Expression); }
+  void ReplaceNode(TExpression* Old, TExpression* New) override;
+  void AddOtherOperands(std::vector<TExpression*>& Out) const override;
+  // Checks the call against the registry and gives it the registered types (arguments cast to
+  // their declared types); stays untyped while an argument is an unbound parameter.
+  void ResolveCallTypes();
+  TExpression* NewOfSameKind() const override { return new TFunctionExpression(FName); }
+  void CopyOtherOperandsTo(TExpression* Copy) const override;
+  Integer GetDataSize() const override;
 
  private:
   String FName;

@@ -20,14 +20,20 @@ std::unique_ptr<TPsm92Parser> TParserTool::CreateParser(const String& Text, cons
     start = &TPsm92Parser::sort_spec;
   else
     SqlAssertionFailed(u"Unknown Parser Rule " + Rule, "uParserTool", __LINE__);
+  return Parse(Text, start);
+}
 
+std::unique_ptr<TPsm92Parser> TParserTool::Parse(const String& Text, void (TPsm92Parser::*Start)()) {
+  RegisterSqlNodeClasses();
+  FError = false;
+  FErrors.clear();
   TErrorWriteScope errors([this](const String& Piece) {
     FErrors += Piece;
     FError = true;
   });
   auto parser = TPsm92Parser::Create(Text);
   parser->setASTNodeClass(u"TTessarineASTNode");
-  ((*parser).*start)();
+  ((*parser).*Start)();
   // A parser that refused the text without writing to the console still failed.
   if (!FError && !parser->Succeeded()) {
     FErrors = parser->ErrorText();

@@ -15,6 +15,8 @@ class TParserTool {
   // raises ZervaneSqlException with the parser's error text; an unknown rule is an assertion
   // failure "Unknown Parser Rule <name>". The parser is freed on every failure.
   std::unique_ptr<TPsm92Parser> CreateParser(const String& Text, const String& Rule);
+  // The same from any entry rule of the parser (the node constructors parse statements too).
+  std::unique_ptr<TPsm92Parser> Parse(const String& Text, void (TPsm92Parser::*Start)());
 
   const String& GetErrors() const { return FErrors; }
   bool GetError() const { return FError; }

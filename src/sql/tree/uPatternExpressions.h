@@ -33,10 +33,21 @@ class TLikeExpression : public TPatternMatchingExpression {
   TLikeExpression();
   // The value, then the pattern, then the escape operand.
   void Assign(TExpression* Expression) override;
+  TExpression* NewOfSameKind() const override { return new TLikeExpression(); }
+  void CopyOtherOperandsTo(TExpression* Copy) const override {
+    if (FEscapeExpression) Copy->Assign(FEscapeExpression->CloneTree());
+  }
   TExpression* GetEscapeExpression() const { return FEscapeExpression; }
   // The first character of the escape operand's value; empty without one.
   String GetEscapeChar() const;
   bool Compare(const String& Value, const String& Pattern) override;
+  // By what the pattern is equivalent to: an equality, a range (1/3), nothing (0), any value
+  // (0.1); 1/3 for a pattern that differs from row to row.
+  double EstimateSelectivity() const override;
+  double GetSelectivityForTable(const TTable* Relation) const override;
+  void AddOtherOperands(std::vector<TExpression*>& Out) const override {
+    if (FEscapeExpression) Out.push_back(FEscapeExpression);
+  }
   // The compiled literal pattern (compiled on first request).
   const TLikePattern& StaticPattern();
 
@@ -50,9 +61,12 @@ class TLikeExpression : public TPatternMatchingExpression {
 class TSimilarToExpression : public TPatternMatchingExpression {
  public:
   TSimilarToExpression();
+  TExpression* NewOfSameKind() const override { return new TSimilarToExpression(); }
   ~TSimilarToExpression() override;
   // Any failure to compile or search raises "Invalid Regular Expression: %s".
   bool Compare(const String& Value, const String& Pattern) override;
+  double EstimateSelectivity() const override;
+  double GetSelectivityForTable(const TTable* Relation) const override;
 
  private:
   std::unique_ptr<TSqlRegEx> FRegExpr;

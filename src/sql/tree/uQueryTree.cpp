@@ -189,12 +189,39 @@ void TExpression::ReplaceNodeAll(TExpression* Old, TExpression* New) {
   }
 }
 
+bool TExpression::ReplaceInOperandList(std::vector<TExpression*>& List, TExpression* Old, TExpression* New) {
+  auto it = std::find(List.begin(), List.end(), Old);
+  if (it == List.end()) return false;
+  if (New) {
+    *it = New;
+    New->SetParent(this);
+  } else {
+    List.erase(it);
+  }
+  if (Old) Old->SetDetached(true);
+  ClearCaches();
+  return true;
+}
+
+std::vector<TExpression*> TExpression::GetOperands() const {
+  std::vector<TExpression*> out;
+  if (FLeft) out.push_back(FLeft);
+  if (FRight) out.push_back(FRight);
+  AddOtherOperands(out);
+  return out;
+}
+
 bool TExpression::AnyInTree(bool (*Test)(const TExpression&)) const {
   std::vector<const TExpression*> work{this};
+  std::vector<TExpression*> others;
   while (!work.empty()) {
     const TExpression* e = work.back();
     work.pop_back();
     if (Test(*e)) return true;
+    others.clear();
+    e->AddOtherOperands(others);
+    for (TExpression* o : others)
+      if (o) work.push_back(o);
     if (e->FRight) work.push_back(e->FRight);
     if (e->FLeft) work.push_back(e->FLeft);
   }

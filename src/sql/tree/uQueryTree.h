@@ -18,10 +18,17 @@
 #include "Variant.h"
 #include "uSqlFieldType.h"
 
+namespace ledgora {
+class TField;
+class TFieldDef;
+}  // namespace ledgora
+
 namespace ledgora::sql {
 
 class TColumn;
 class TResultSet;
+class TTable;
+class TTableList;
 
 class TSqlTreeNode {
  public:
@@ -120,7 +127,11 @@ class TExpression : public TSqlTreeNode {
   // Attaches a child: the left slot when empty, else the right one.
   virtual void Assign(TExpression* Expression);
   // Replaces one direct child (New may be none); Old is marked Detached.
-  void ReplaceNode(TExpression* Old, TExpression* New);
+  virtual void ReplaceNode(TExpression* Old, TExpression* New);
+  // The operands a subclass holds beside Left and Right (arguments, clauses, list values).
+  virtual void AddOtherOperands(std::vector<TExpression*>&) const {}
+  // Left, right and the other operands that are set.
+  std::vector<TExpression*> GetOperands() const;
   // Every child slot of the subtree that holds Old is set to New.
   void ReplaceNodeAll(TExpression* Old, TExpression* New);
   void ClearCaches() const;
@@ -132,6 +143,25 @@ class TExpression : public TSqlTreeNode {
   bool GetHasSubQuery() const;
   TExpression* GetAggDistinctExpression();
   // ---- resolution ----
+  // Binds the unbound column references of the subtree to the tables (the first that has the
+  // field, or a dictionary alias of it, under the written table name); with DoCheck an
+  // unqualified name found in two tables raises "Ambiguous column reference: %s".
+  virtual void ResolveTables(const TTableList& Tables, bool DoCheck);
+  void CheckColumns(const TTableList& Tables);
+  // Copies a field definition's description into this node and its column.
+  void SetColumnTableAttributes(const TFieldDef& FieldDef, TField* Field, TTable* Table);
+  // Every plain column leaf of the subtree, all occurrences, in tree order.
+  std::vector<TExpression*> GetColumnNodes() const;
+  // Every sub-query expression of the subtree.
+  std::vector<TExpression*> GetSubQueryExpressions() const;
+  // Every plain column leaf of the subtree with where it stands: inside an aggregate, and
+  // whether that (nearest) aggregate stands inside a CASE. One walk, whatever the depth.
+  struct TColumnPlace {
+    TExpression* Column;
+    bool InAggregate;
+    bool AggregateInCase;
+  };
+  std::vector<TColumnPlace> GetColumnPlaces() const;
   // Gives every node of the subtree a data type, inserting conversions where operands differ;
   // raises DataTypeMismatchException for operands that cannot meet.
   virtual void ResolveTypes(TCompatibiltyModes CompatibilityMode, bool AllowEnumDesc);
@@ -146,8 +176,13 @@ class TExpression : public TSqlTreeNode {
   virtual void ResolveNullIssues();
   // No column below, and not an aggregate.
   bool GetIsLiteral() const;
-  // A deep copy of the subtree (base fields, column and value), without a parent.
+  // A deep copy of the subtree, without a parent: each node of its own class with its base
+  // fields, column and value, its operands (arguments, clauses, list values) copied too.
   TExpression* CloneTree() const;
+  // A new node of this node's class carrying the fields the class adds; operands not copied.
+  virtual TExpression* NewOfSameKind() const { return new TExpression(); }
+  // Gives Copy copies of the operands this class holds beside Left and Right.
+  virtual void CopyOtherOperandsTo(TExpression*) const {}
   static TFieldType ResultTypeOfOperands(const TExpression* Left, const TExpression* Right);
 
   // Binds every parameter whose name matches VariableSpec (any case; the last one wins).
@@ -158,6 +193,15 @@ class TExpression : public TSqlTreeNode {
   void EnsureEvaluationBuffer();
   Byte* GetEvaluationBuffer() { return FEvaluationBuffer.data(); }
   Integer GetEvaluationBufferSize() const { return static_cast<Integer>(FEvaluationBuffer.size()); }
+
+  // ---- selectivity ----
+  // The estimated fraction (0 to 1) of rows for which the predicate holds, with respect to one
+  // table of a join when Relation is given; -1 for not known. A selectivity hint wins.
+  virtual double GetSelectivityForTable(const TTable* Relation) const;
+  virtual double EstimateSelectivity() const { return GetSelectivityForTable(nullptr); }
+  double GetSelectivity() const { return FSelectivityOverride != -1 ? FSelectivityOverride : EstimateSelectivity(); }
+  // The estimate for an equality: unique single-field indexes, table sizes, the dictionary.
+  double GetEqualitySelectivity(const TTable* Relation) const;
 
   // Predicate helpers.
   static void AddExpressionToPredicate(TExpression*& Predicate, TExpression* Expression);
@@ -201,6 +245,10 @@ class TExpression : public TSqlTreeNode {
   void SetSubQueryId(Integer Value) { FSubQueryId = Value; }
 
  protected:
+  // Replaces Old in a subclass's operand list (removes it when New is none), New taking this
+  // node as parent; false when Old is not in the list.
+  bool ReplaceInOperandList(std::vector<TExpression*>& List, TExpression* Old, TExpression* New);
+  Integer GetCachedDataSize() const { return FDataSize; }  // 0 while not known
   // The identity text of this node around its left operand's text: what comes before it and
   // what follows it.
   String TextHead() const;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "SysUtils.h"
+#include "uCaseConvertExpressions.h"
 #include "uColumn.h"
+#include "uPredicateExpressions.h"
+#include "uSelectStatement.h"
 #include "uFunctionExpression.h"
 #include "uQueryExceptions.h"
 #include "uQueryTree.h"
@@ -25,6 +28,10 @@ std::vector<TExpression*> PostOrder(TExpression* Root) {
     out.push_back(e);
     if (e->GetLeft()) work.push_back(e->GetLeft());
     if (e->GetRight()) work.push_back(e->GetRight());
+    std::vector<TExpression*> others;
+    e->AddOtherOperands(others);
+    for (TExpression* o : others)
+      if (o && o != e->GetLeft() && o != e->GetRight()) work.push_back(o);
   }
   std::reverse(out.begin(), out.end());  // right subtree pushed last, so reversing puts left first
   return out;
@@ -48,6 +55,75 @@ void CastToCommon(TExpression* L, TExpression* R, TFieldType Type) {
     L->AddCast(Type);
     if (R->GetDataType() != Type) R->AddCast(Type);
   }
+}
+
+// A Boolean compared with a text literal starting Y, T, N or F (any case): the first character
+// of the literal's value, else 0.
+char16_t BooleanLetter(const TExpression* Boolean, const TExpression* Literal) {
+  if (!Boolean || !Literal || Boolean->GetDataType() != ftBoolean || Literal->GetDataType() != ftString ||
+      !Literal->GetIsLiteral() || !Literal->GetPValueData())
+    return 0;
+  const char16_t c = UpCaseAscii(static_cast<unsigned char>(Literal->GetPValueData()[0]));
+  return c == u'Y' || c == u'T' || c == u'N' || c == u'F' ? c : 0;
+}
+
+// Under ODBC a comparison of a Boolean with a letter becomes a truth test of the Boolean, in
+// the comparison's place (as the statement's WHERE or HAVING clause when it was the whole
+// clause). Every comparison operator gives the same test as equality.
+bool ReplaceWithTruthTest(TExpression* E) {
+  TExpression* l = E->GetLeft();
+  TExpression* r = E->GetRight();
+  TExpression* boolean = BooleanLetter(l, r) ? l : (BooleanLetter(r, l) ? r : nullptr);
+  if (!boolean) return false;
+  const char16_t letter = boolean == l ? BooleanLetter(l, r) : BooleanLetter(r, l);
+  auto* test = new TExpression(ntLogicalOperation, letter == u'Y' || letter == u'T' ? etTrue : etFalse, ftBoolean);
+  TSqlTreeNode* parent = E->GetParent();
+  if (auto* p = dynamic_cast<TExpression*>(parent)) {
+    p->ReplaceNode(E, test);
+  } else if (auto* s = dynamic_cast<TSelectStatement*>(parent)) {
+    if (s->GetWhereClause() == E) s->SetWhereClause(test);
+    if (s->GetHavingClause() == E) s->SetHavingClause(test);
+    E->SetDetached(true);
+  }
+  E->ReplaceNode(boolean, nullptr);
+  boolean->SetDetached(false);
+  test->Assign(boolean);
+  return true;
+}
+
+// The bounds and the operand meet in the operand's type (a literal operand gives way to the
+// bounds' type); a bound of another kind of type is a mismatch.
+void ResolveBetweenTypes(TBetweenExpression& B, const String& Op) {
+  TExpression* v = B.GetOperand();
+  TExpression* lo = B.GetLeft();
+  TExpression* hi = B.GetRight();
+  if (!v || !lo || !hi || UntypedBind(lo) || UntypedBind(hi) || v->GetDataType() == ftUnknown) return;
+  for (TExpression* bound : {lo, hi})
+    if (bound->GetDataType() != ftUnknown && !AreTypesComparable(v->GetDataType(), bound->GetDataType()))
+      throw DataTypeMismatchException(Op, v->GetDataType(), Info(bound));
+  TFieldType target = v->GetDataType();
+  if (v->GetIsLiteral() || target == ftVariant)
+    target = ResultTypeOf(target, ResultTypeOf(lo->GetDataType(), hi->GetDataType()));
+  for (TExpression* x : {lo, hi, v})
+    if (x->GetDataType() != target) x->AddCast(target);
+}
+
+// LIKE and SIMILAR TO compare text with text; a variant meets the other side's type.
+void ResolvePatternTypes(TExpression* L, TExpression* R, const String& Op) {
+  if (L->GetDataType() == ftVariant || R->GetDataType() == ftVariant) {
+    TFieldType t = ResultTypeOf(L->GetDataType(), R->GetDataType());
+    if (L->GetDataType() != t)
+      L->AddCast(t);
+    else if (R->GetDataType() != t)
+      R->AddCast(t);
+  }
+  if (UntypedBind(L) || UntypedBind(R)) return;
+  const bool leftText = IsStringType(L->GetDataType()) || L->GetDataType() == ftVariant;
+  if (!leftText || (!IsStringType(R->GetDataType()) && L->GetDataType() != ftVariant))
+    throw DataTypeMismatchException(Op, String(u"AnsiString"), Info(L), Info(R));
+  TFieldType t = TExpression::ResultTypeOfOperands(L, R);
+  if (L->GetDataType() != ftUnknown && L->GetDataType() != t) L->AddCast(t);
+  if (R->GetDataType() != ftUnknown && R->GetDataType() != t) R->AddCast(t);
 }
 
 }  // namespace
@@ -177,7 +253,20 @@ void TExpression::AddCast(TFieldType ConvertTo) {
 
 void TExpression::ResolveTypes(TCompatibiltyModes Modes, bool) {
   for (TExpression* e : PostOrder(this)) {
+    if (auto* convert = dynamic_cast<TConvertExpression*>(e)) convert->CheckConversion();
     if (e->FDataType != ftUnknown) continue;
+    if (auto* call = dynamic_cast<TFunctionExpression*>(e)) {
+      call->ResolveCallTypes();
+      continue;
+    }
+    if (auto* caseExp = dynamic_cast<TCaseExp*>(e)) {
+      caseExp->ResolveCaseTypes();
+      continue;
+    }
+    if (auto* list = dynamic_cast<TInValueListExpression*>(e)) {
+      list->ResolveListTypes();
+      continue;
+    }
     TExpression* l = e->FLeft;
     TExpression* r = e->FRight;
     const String& op = ExpTypeSymbol(e->FExpType);
@@ -251,15 +340,19 @@ void TExpression::ResolveTypes(TCompatibiltyModes Modes, bool) {
           case etNotEqual:
           case etIn: {
             if (!l || !r) break;
-            if (e->FExpType == etIn) {
-              // The value list has no type of its own: its items meet the tested value.
-              break;
-            }
+            if (e->FExpType != etIn && Modes.Contains(cmODBC) && ReplaceWithTruthTest(e)) break;
             if (!AreTypesComparable(l->FDataType, r->FDataType))
               throw DataTypeMismatchException(op, l->FDataType, Info(r));
             CastToCommon(l, r, ResultTypeOfOperands(l, r));
             break;
           }
+          case etBetween:
+            if (auto* between = dynamic_cast<TBetweenExpression*>(e)) ResolveBetweenTypes(*between, op);
+            break;
+          case etLike:
+          case etSimilarTo:
+            if (l && r) ResolvePatternTypes(l, r, op);
+            break;
           default:
             break;
         }
@@ -294,6 +387,13 @@ void TExpression::ResolveAggregate() {
       e->FAggregateSpec = asSelf;
     } else {
       e->FAggregateSpec = la && ra ? asBoth : la ? asLeft : ra ? asRight : asNone;
+      // An aggregate among a function's arguments or a CASE's clauses.
+      if (e->FAggregateSpec == asNone) {
+        std::vector<TExpression*> others;
+        e->AddOtherOperands(others);
+        for (TExpression* o : others)
+          if (o && o->GetIsAggregate()) e->FAggregateSpec = asFuncParam;
+      }
     }
   }
 }
@@ -310,6 +410,10 @@ bool TExpression::CheckResolved() {
       throw ZervaneSqlException(u"Invalid Column Name \"%s\" or table correlation name \"%s\".",
                                 {c->GetColumnName(), c->GetTableName()});
     }
+    std::vector<TExpression*> others;
+    e->AddOtherOperands(others);
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+      if (*it) work.push_back(*it);
     if (e->FRight) work.push_back(e->FRight);
     if (e->FLeft) work.push_back(e->FLeft);
   }
@@ -317,7 +421,10 @@ bool TExpression::CheckResolved() {
 }
 
 TExpression* TExpression::CloneTree() const {
-  auto* copy = new TExpression(FNodeType, FExpType, FDataType);
+  TExpression* copy = NewOfSameKind();
+  copy->FNodeType = FNodeType;
+  copy->FExpType = FExpType;
+  copy->FDataType = FDataType;
   copy->FHasAlias = FHasAlias;
   if (FColumn) copy->FColumn = FColumn->Clone();
   copy->FVariableSpec = FVariableSpec;
@@ -330,6 +437,8 @@ TExpression* TExpression::CloneTree() const {
   copy->FValueData = FValueData;
   if (FLeft) copy->Assign(FLeft->CloneTree());
   if (FRight) copy->Assign(FRight->CloneTree());
+  CopyOtherOperandsTo(copy);
+  copy->ClearCaches();
   return copy;
 }
 

@@ -79,6 +79,9 @@ class TRowSource {
   // Copies the current row's value of Field into Buffer as an engine value; true when the
   // field holds a value. With no buffer, only answers whether it holds one.
   virtual bool GetFieldData(TField* Field, void* Buffer) = 0;
+  // The data-dictionary domain of the field (empty for none); a row source over the table
+  // datasets answers it from its framework fields.
+  virtual String GetFieldDomainName(const String&) { return String(); }
 
   // ---- reference count and index hints ----
   void AddRef() { ++FRefCount; }

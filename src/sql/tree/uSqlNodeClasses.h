@@ -3,6 +3,8 @@
 // makes it for its node type; typed accessors are added to a class as its readers need them.
 #pragma once
 
+#include <memory>
+
 #include "uTessarineASTNode.h"
 
 // X(TName) for every node class the parser names.
@@ -11,7 +13,6 @@
   X(TAllocateCursorStatement) \
   X(TAscExp) \
   X(TAssignmentSource) \
-  X(TAssignmentStatement) \
   X(TAssignmentTarget) \
   X(TBetweenPredicate) \
   X(TBitLengthExp) \
@@ -197,7 +198,6 @@
   X(TSqlArguments) \
   X(TSqlCallStatement) \
   X(TSqlCompoundStatement) \
-  X(TSqlCondition) \
   X(TSqlDataStatement) \
   X(TSqlDataType) \
   X(TSqlDynamicStatement) \
@@ -258,11 +258,39 @@
 
 namespace ledgora::sql {
 
-#define LEDGORA_DECLARE_SQL_NODE(TName)   \
-  class TName : public TTessarineASTNode { \
-    LEDGORA_ANTLR_CLASS(TName)             \
+#define LEDGORA_DECLARE_SQL_NODE(TName)              \
+  class TName : public TTessarineASTNode {            \
+    LEDGORA_ANTLR_CLASS(TName)                        \
+   public:                                            \
+    void Accept(TPSM92Visitor& Visitor) override;     \
   };
 LEDGORA_SQL_NODE_CLASSES(LEDGORA_DECLARE_SQL_NODE)
 #undef LEDGORA_DECLARE_SQL_NODE
+
+// The node classes with constructors of their own beside the generated ones.
+#define LEDGORA_SQL_CONSTRUCTED_NODE_CLASSES(X) \
+  X(TSqlCondition)                             \
+  X(TAssignmentStatement)
+
+// A search condition: boolean terms joined by OR.
+class TSqlCondition : public TTessarineASTNode {
+  LEDGORA_ANTLR_CLASS(TSqlCondition)
+ public:
+  void Accept(TPSM92Visitor& Visitor) override;
+  // "LHValue Operator RHValue" parsed as a search condition; the caller owns the result. Text
+  // that does not parse raises the parser's error (never a partial tree).
+  static std::unique_ptr<TSqlCondition> CreateCondition(const String& LHValue, const String& RHValue,
+                                                        const String& Operator);
+};
+
+// SET target = source.
+class TAssignmentStatement : public TTessarineASTNode {
+  LEDGORA_ANTLR_CLASS(TAssignmentStatement)
+ public:
+  void Accept(TPSM92Visitor& Visitor) override;
+  // "set LHValue = RHValue" parsed as a control statement; the caller owns the result. Text
+  // that does not parse raises the parser's error (never a partial tree).
+  static std::unique_ptr<TAssignmentStatement> CreateAssignmentStatement(const String& LHValue, const String& RHValue);
+};
 
 }  // namespace ledgora::sql

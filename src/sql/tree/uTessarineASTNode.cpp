@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "SysUtils.h"
+
 namespace ledgora::sql {
 
 namespace {
@@ -73,14 +75,73 @@ void TTessarineASTNode::AddChild(AST* Node) {
   ChildrenChanged();
 }
 
+namespace {
+
+bool IsBare(const AST* N) { return N && N->ClassType() == TTessarineASTNode::StaticClass(); }
+
+// Chain appends Moved at the end of Chain along the before (or after) links; Chain may be none.
+TCommonHiddenStreamToken* Joined(TCommonHiddenStreamToken* Chain, TCommonHiddenStreamToken* Moved, bool Before) {
+  if (!Chain) return Moved;
+  if (Moved) Before ? Chain->setHiddenBefore(Moved) : Chain->setHiddenAfter(Moved);
+  return Chain;
+}
+
+}  // namespace
+
+TTessarineASTNode::~TTessarineASTNode() {
+  // The parent frees a trailing chain that was handed to it.
+  if (FAfterMoved) hiddenAfter = nullptr;
+}
+
 void TTessarineASTNode::SetFirstChild(AST* Child) {
   TCommonASTWithHiddenTokens::SetFirstChild(Child);
-  if (auto* n = AsNode(Child)) n->SetParent(this);
+  auto* n = AsNode(Child);
+  if (!n) return;
+  n->SetParent(this);
+  if (!IsBare(n)) return;
+  if (n->hiddenBefore) {
+    hiddenBefore = Joined(hiddenBefore, n->hiddenBefore, true);
+    n->hiddenBefore = nullptr;
+  }
+  if (n->hiddenAfter && !n->FAfterMoved) {
+    hiddenAfter = Joined(hiddenAfter, n->hiddenAfter, false);
+    n->FAfterMoved = true;
+  }
 }
 
 void TTessarineASTNode::SetNextSibling(AST* Sibling) {
   TCommonASTWithHiddenTokens::SetNextSibling(Sibling);
-  if (auto* n = AsNode(Sibling); n && !n->FParent) n->SetParent(FParent);
+  auto* n = AsNode(Sibling);
+  if (n && !n->FParent) n->SetParent(FParent);
+  if (!n) return;
+  // A comment that followed a keyword moves in front of the next element.
+  if (IsBare(this) && hiddenAfter) {
+    TCommonHiddenStreamToken* moved = hiddenAfter;
+    if (FAfterMoved && FParent) {
+      if (FParent->hiddenAfter == moved) {
+        FParent->hiddenAfter = nullptr;
+      } else {
+        for (TCommonHiddenStreamToken* t = FParent->hiddenAfter; t; t = t->getHiddenAfter())
+          if (t->getHiddenAfter() == moved) {
+            t->setHiddenAfter(nullptr);
+            break;
+          }
+      }
+    }
+    FAfterMoved = false;
+    hiddenAfter = nullptr;
+    n->hiddenBefore = Joined(n->hiddenBefore, moved, true);
+  }
+  if (IsBare(n)) {
+    if (n->hiddenBefore) {
+      hiddenBefore = Joined(hiddenBefore, n->hiddenBefore, true);
+      n->hiddenBefore = nullptr;
+    }
+    if (n->hiddenAfter && !n->FAfterMoved) {
+      hiddenAfter = Joined(hiddenAfter, n->hiddenAfter, false);
+      n->hiddenAfter = nullptr;
+    }
+  }
 }
 
 void TTessarineASTNode::ReplaceNode(AST* Old, AST* New) {
@@ -160,6 +221,18 @@ String TTessarineASTNode::ToTreeText() const {
         if (n->Ignored) out += u"  [I]";
       }
       out += u"\r\n";
+    }
+    if (auto* n = dynamic_cast<const TTessarineASTNode*>(node)) {
+      const String indent1(static_cast<size_t>(depth + 1), u' '), indent2(static_cast<size_t>(depth + 2), u' ');
+      auto comments = [&](const char16_t* Title, const char16_t* Prefix, TCommonHiddenStreamToken* Chain, bool Before) {
+        if (!Chain) return;
+        out += indent1 + Title + u"\r\n";
+        // a comment of several lines keeps the indentation on each
+        for (TCommonHiddenStreamToken* t = Chain; t; t = Before ? t->getHiddenBefore() : t->getHiddenAfter())
+          out += indent2 + Prefix + StringReplace(t->ToString(), u"\r\n", u"\r\n" + indent2, {rfReplaceAll}) + u"\r\n";
+      };
+      comments(u"Before Comment", u"Before: ", n->GetBeforeCommentNode(), true);
+      comments(u"After Comment", u"After: ", n->GetAfterCommentNode(), false);
     }
     if (node->getNextSibling()) pending.push_back({node->getNextSibling(), depth});
     if (node->getFirstChild()) pending.push_back({node->getFirstChild(), depth + 1});

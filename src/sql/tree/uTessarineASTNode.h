@@ -1,5 +1,12 @@
 // The base of every SQL syntax-tree node: parent links, walker flags, the query-tree
-// expression built for the node, searches over children and tree editing.
+// expression built for the node, searches over children, tree editing, the comments (hidden
+// tokens) around it and the visitor hook.
+//
+// Comments move as the tree is linked: a bare node (a token without a class of its own) hands
+// its comments to the structured node it is linked under as first child, and a comment after a
+// bare node moves in front of the node linked after it (SetFirstChild, SetNextSibling). A
+// trailing chain handed to the parent stays referenced by the child (AfterMoved) but is owned
+// and freed by the parent.
 //
 // Parent links are set whenever a node is linked under another (AddChild, SetFirstChild,
 // SetNextSibling, ReplaceNode, InsertAfter, InsertAsFirstChild). Nodes below a linked node
@@ -14,11 +21,13 @@
 namespace ledgora::sql {
 
 class TExpression;
+class TPSM92Visitor;
 
 class TTessarineASTNode : public TCommonASTWithHiddenTokens {
   LEDGORA_ANTLR_CLASS(TTessarineASTNode)
  public:
   TTessarineASTNode() = default;
+  ~TTessarineASTNode() override;
 
   // ---- searches (direct children unless said otherwise) ----
   TTessarineASTNode* GetNode(Integer NodeType) const;
@@ -64,6 +73,17 @@ class TTessarineASTNode : public TCommonASTWithHiddenTokens {
   void InsertAsFirstChild(AST* Node);
   // Lets counted list nodes forget their cached counts.
   virtual void ChildrenChanged() {}
+  // Calls the visit operation of the node's own class; nothing for the base.
+  virtual void Accept(TPSM92Visitor&) {}
+
+  // The leading comment chain, and the trailing one unless it was handed to the parent.
+  TCommonHiddenStreamToken* GetBeforeCommentNode() const { return hiddenBefore; }
+  TCommonHiddenStreamToken* GetAfterCommentNode() const { return FAfterMoved ? nullptr : hiddenAfter; }
+  // Gives the node its comment chains (a node built from a token takes the token's).
+  void SetCommentChains(TCommonHiddenStreamToken* Before, TCommonHiddenStreamToken* After) {
+    hiddenBefore = Before;
+    hiddenAfter = After;
+  }
 
   // Clears Processed, Visited and Finished (not Ignored) here, below and on later siblings.
   void ResetProcessed();
@@ -78,6 +98,7 @@ class TTessarineASTNode : public TCommonASTWithHiddenTokens {
 
  private:
   TTessarineASTNode* FParent = nullptr;
+  bool FAfterMoved = false;  // the trailing chain now belongs to the parent
 };
 
 // Registers the node base and every syntax-tree node class of the SQL parser with the class
