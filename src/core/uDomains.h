@@ -90,6 +90,17 @@ struct TCurrencySettings {
   Byte AmountDecimals = 2;
   Byte CostPriceDecimals = 2;
   Byte SellPriceDecimals = 2;
+  // The date, time and list formats that go with the currency's number formats.
+  WideChar DateSeparator = u'/';
+  WideChar TimeSeparator = u':';
+  WideChar ListSeparator = u',';
+  String ShortDateFormat = u"d/MM/yyyy";
+  String LongDateFormat = u"dddd, d MMMM yyyy";
+  String TimeAMString = u"AM";
+  String TimePMString = u"PM";
+  String ShortTimeFormat = u"h:mm AMPM";
+  String LongTimeFormat = u"h:mm:ss AMPM";
+  Word TwoDigitYearCenturyWindow = 50;
 };
 
 // What this layer reads of the foreign-exchange service: its current currency code.

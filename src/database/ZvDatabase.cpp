@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ChangeTracker.h"
 #include "DBTypes.h"
 #include "File.h"
 #include "Strings.h"
@@ -138,6 +139,7 @@ void TzvDatabase::Open() {
 void TzvDatabase::Close() {
   if (!FOpen) return;
   FOpen = false;
+  FChangeTrackers.clear();
   FContext->Close();
   while (FLockCount > 0) Unlock();
   if (FAcquireCount > 0) {

@@ -62,8 +62,11 @@ using TzvAuditSink = std::function<void(const TzvAuditEvent& Event)>;
 // Where audit events go; by default a line each in "AUDIT.LOG" of the system folder.
 void SetAuditSink(TzvAuditSink Sink);
 
+class TChangeTracker;
+
 class TzvDatabase : public TComponent,
                     public IzvCursorDatabase,
+                    public IzvTrackDatabase,
                     public IzvContextDatabase,
                     public IzvTableDatabase,
                     public IzvCommitDatabase {
@@ -183,7 +186,7 @@ class TzvDatabase : public TComponent,
   IzvWritePermission* Session() override;
   String StampUser() const override { return FStampUser; }
   Integer DisableTrackCount() const override { return FDisableTrackCount; }
-  IzvTrackDatabase* TrackDatabase() override { return nullptr; }
+  IzvTrackDatabase* TrackDatabase() override { return this; }
   IzvTableDatabase* TableDatabase() override { return this; }
   bool TranTrace() const override { return FTranTrace; }
   void UpdateCaches(bool Dirty) override { OnUpdateCaches(Dirty); }
@@ -194,6 +197,27 @@ class TzvDatabase : public TComponent,
   std::vector<IzvCursorOwner*> Datasets() override { return FDatasets; }
   bool CrcMemory() const override;
   String DataFolder() const override { return BasePath(); }
+  // ---- Change tracking ----
+  // A table whose changes are tracked: Heat above 0 (an update writes a delta when the
+  // changed region's heat is at most Heat), the tracking name whose change tables
+  // ("<TrackName>DELTA", "<TrackName>DTFLD") record them, the ";"-separated tracked fields
+  // (empty: every data field) and the field whose value is the record's code in delta rows
+  // (empty: the first field of the table's first index).
+  void SetTableTracking(const String& TableName, SmallInt Heat, const String& TrackName,
+                        const String& TrackFields = String(), const String& CodeField = String());
+  // The change tracker of a tracking name, opened on first use.
+  IzvChangeTracker* ChangeTracker(const String& Name) override;
+  TChangeTracker* FindChangeTracker(const String& Name) const;
+  // Control tables are not logged by this layer.
+  void LogControlChange(const Byte*, const Byte*, const String&, WideChar) override {}
+  Integer TrackHeat(TzvShared* Shared) override;
+  String TrackName(TzvShared* Shared) override;
+  void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
+                   Integer ChangeSize) override;
+  void EnlistChangeTables(const String& Name, TzvContext& Context) override;
+  // Closes the change trackers; they open again on their next use.
+  void RefreshTracking();
+
   // The dataset list: every open table dataset of the database.
   void AddDataset(IzvCursorOwner* Dataset) { FDatasets.push_back(Dataset); }
   void RemoveDataset(IzvCursorOwner* Dataset);
@@ -226,6 +250,13 @@ class TzvDatabase : public TComponent,
   TLoginType FLoginType = ltUnlogged;
   Integer FDisableTrackCount = 0;
   std::vector<IzvCursorOwner*> FDatasets;
+  struct TTableTracking {
+    SmallInt Heat = 0;
+    String TrackName, TrackFields, CodeField;
+  };
+  std::map<String, TTableTracking> FTableTracking;  // by upper-case table name
+  std::map<String, std::unique_ptr<TChangeTracker>> FChangeTrackers;  // by upper-case name
+  const TTableTracking* TrackingOf(const TzvShared* Shared) const;
 };
 
 }  // namespace ledgora

@@ -83,7 +83,9 @@ TBaseFiltSort::TBaseFiltSort(TComponent* AOwner) : TComponent(AOwner) {
 
 TBaseFiltSort::~TBaseFiltSort() {
   Destroying();
-  SetDataSet(nullptr);
+  // The link stays for the component's own destruction, which tells the dataset that this
+  // object goes (a dataset that owns one forgets it then).
+  FDataSet = nullptr;
 }
 
 void TBaseFiltSort::SetDataSet(TnDataSet* Value) {
@@ -91,6 +93,12 @@ void TBaseFiltSort::SetDataSet(TnDataSet* Value) {
   if (FDataSet) FDataSet->RemoveFreeNotification(this);
   FDataSet = Value;
   if (FDataSet) FDataSet->FreeNotification(this);
+}
+
+TBaseFiltSort* TBaseFiltSort::Clone(TComponent* AOwner) {
+  auto* copy = new TBaseFiltSort(AOwner);
+  copy->Assign(*this);
+  return copy;
 }
 
 void TBaseFiltSort::Notification(TComponent* AComponent, TOperation Operation) {

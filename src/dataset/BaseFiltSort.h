@@ -149,6 +149,16 @@ class TBaseFiltSort : public TComponent {
   void WriteToStream(TStream* aStream, Integer aFiltId) const;
   void WriteToStream(TStream* aStream, const String& aPrefix) const;
 
+  // ---- applying ----
+  // A copy owned by AOwner; here a plain description.
+  virtual TBaseFiltSort* Clone(TComponent* AOwner);
+  // What the object does to a dataset; a plain description does nothing. The applying
+  // kind is TFiltSort.
+  virtual void Apply(TnDataSet*) {}
+  virtual void Append(TnDataSet*) {}
+  virtual void ApplySort(TnDataSet*) {}
+  virtual String AddSortIndex(TnDataSet*) { return String(); }
+
   TFiltSortEvent OnApply, OnAutoApply, OnFilterSortChange, OnFilterSortReset;
 
  protected:

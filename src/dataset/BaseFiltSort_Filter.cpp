@@ -144,7 +144,9 @@ bool HasWildcard(const String& V) { return V.find_first_of(u"*?") != String::npo
 
 String TBaseFiltSort::ItemAsString(const TFiltItem& Item) const {
   Assert(FDataSet != nullptr, u"A filter and sort object needs a dataset");
-  TField* field = FDataSet->FieldByName(Item.FieldName);
+  // Users and saved selections may name a field by its alias.
+  const String alias = FDataSet->FindFieldNameByAliasName(Item.FieldName);
+  TField* field = FDataSet->FieldByName(alias.empty() ? Item.FieldName : alias);
   const String F = field->GetFieldName();
   const TValueKind kind = KindOf(field->GetDataType());
   const bool text = kind == vkText;

@@ -6,10 +6,14 @@
 //   short int, byte            8 bits
 //   float, currency            the double (a currency slot holds its value as a double)
 //   large integer              64 bits
+// A memo has no slot bytes: its text lives in the record's in-record blob stream of the
+// field, as UTF-16 without byte order mark, and travels to and from a string list property.
 #include "ObjectTransfer.h"
 
 #include <cstring>
 
+#include "Stream.h"
+#include "StringList.h"
 #include "Strings.h"
 #include "nBaseDataSet.h"
 #include "nFieldDefs.h"
@@ -25,7 +29,7 @@ const TPropInfo* PropertyFor(TField* Field, const TObjectRef& Obj, void** Self, 
   if (Field->GetFieldNo() < 1 || Field->GetFieldKind() == fkInternalCalc) return nullptr;
   const TPropInfo* p = FindPropInfo(Obj, Field->GetFieldName(), Self);
   if (!p) return nullptr;
-  if (Reading ? !p->GetValue : !p->SetValue) return nullptr;
+  if (Reading ? !p->HasGetter() : !p->HasSetter()) return nullptr;
   return p;
 }
 
@@ -40,6 +44,22 @@ Int64 CheckedOrdinal(const Variant& V, Int64 Low, Int64 High) {
   return n;
 }
 
+// The field's in-record blob stream: blob fields are numbered in field order.
+TMemoryStream* MemoStream(TnBaseDataSet* DataSet, TField* Field, TRecordBuffer Buffer) {
+  Integer index = 0;
+  for (TField* f : DataSet->Fields()) {
+    if (f == Field) break;
+    if (f->IsBlob()) ++index;
+  }
+  TMemoryStream* stream = DataSet->GetBufferStream(Buffer, index);
+  Assert(stream != nullptr, u"The record has no stream for its memo");
+  return stream;
+}
+
+void CheckStringListProperty(const TPropInfo* Prop) {
+  Assert(Prop->Kind() == tkClass && Prop->PropType->ClassType == typeid(TStringList));
+}
+
 }  // namespace
 
 void CopyObjectToRecord(TnBaseDataSet* DataSet, const TnFieldDefs& Defs, const TObjectRef& Obj, TRecordBuffer Buffer) {
@@ -51,6 +71,17 @@ void CopyObjectToRecord(TnBaseDataSet* DataSet, const TnFieldDefs& Defs, const T
     const TTypeKind kind = prop->Kind();
     Byte* slot = Buffer + def->GetOffset();
     Byte* value = slot + 1;
+    if (def->GetDataType() == ftMemo) {
+      CheckStringListProperty(prop);
+      const auto* list = static_cast<const TStringList*>(prop->GetObject(self));
+      const String text = list ? list->GetText() : String();
+      TMemoryStream* stream = MemoStream(DataSet, field, Buffer);
+      stream->Clear();
+      stream->WriteBuffer(text.data(), static_cast<Integer>(text.size() * sizeof(char16_t)));
+      stream->SetPosition(0);
+      slot[0] = 1;
+      continue;
+    }
     const Variant v = prop->GetValue(self);
     switch (def->GetDataType()) {
       case ftString: {
@@ -110,13 +141,23 @@ void CopyObjectToRecord(TnBaseDataSet* DataSet, const TnFieldDefs& Defs, const T
   }
 }
 
-void CopyRecordToObject(TnBaseDataSet* DataSet, const TObjectRef& Obj) {
+void CopyRecordToObject(TnBaseDataSet* DataSet, const TObjectRef& Obj, TRecordBuffer Buffer) {
   for (TField* field : DataSet->Fields()) {
     void* self = nullptr;
     const TPropInfo* prop = PropertyFor(field, Obj, &self, false);
     if (!prop) continue;
     const TTypeKind kind = prop->Kind();
     switch (field->GetDataType()) {
+      case ftMemo: {
+        CheckStringListProperty(prop);
+        TMemoryStream* stream = MemoStream(DataSet, field, Buffer ? Buffer : DataSet->ActiveBuffer());
+        String text(static_cast<size_t>(stream->GetSize()) / sizeof(char16_t), u'\0');
+        if (!text.empty()) std::memcpy(text.data(), stream->Memory(), text.size() * sizeof(char16_t));
+        TStringList list;
+        list.SetText(text);
+        prop->SetObject(self, &list);
+        break;
+      }
       case ftString:
       case ftWideString:
         Assert(tkStrings().Contains(kind));

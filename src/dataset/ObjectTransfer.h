@@ -16,8 +16,10 @@ class TnFieldDefs;
 // then the value in the slot's format. A property of the wrong kind fails an assertion; a
 // value outside the slot's range raises ERangeError; a type without a slot format raises
 // "Field '%s' is of an unsupported type". Slots written before a failure keep their values.
+// A memo's text goes from a string list property into Buffer's blob stream of the field.
 void CopyObjectToRecord(TnBaseDataSet* DataSet, const TnFieldDefs& Defs, const TObjectRef& Obj, TRecordBuffer Buffer);
-// Sets Obj's properties from DataSet's fields (the active record).
-void CopyRecordToObject(TnBaseDataSet* DataSet, const TObjectRef& Obj);
+// Sets Obj's properties from DataSet's fields (the active record); memos come from Buffer's
+// in-record blob streams (null: the active buffer's).
+void CopyRecordToObject(TnBaseDataSet* DataSet, const TObjectRef& Obj, TRecordBuffer Buffer = nullptr);
 
 }  // namespace ledgora

@@ -8,7 +8,10 @@ namespace ledgora {
 
 TnDataSet::TnDataSet(TComponent* AOwner) : TnBaseDataSet(AOwner) {}
 
-TnDataSet::~TnDataSet() = default;
+TnDataSet::~TnDataSet() {
+  Destroying();
+  DestroyFields();
+}
 
 String TnDataSet::KeyText(const TFieldArray& KeyFields, const TKeyValues& KeyValues) {
   if (KeyFields.size() == 1 && !KeyValues.empty()) return VarToStr(KeyValues.front());

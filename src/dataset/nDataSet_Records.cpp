@@ -1,6 +1,6 @@
 // TnDataSet: synchronisation, record operations, field-change events, the JSON filter and
 // the reference count. Settings and the locate-or-fail searches are in nDataSet.cpp.
-#include "BaseFiltSort.h"
+#include "FiltSort.h"
 #include "nDataSet.h"
 
 namespace ledgora {
@@ -13,6 +13,10 @@ void TnDataSet::SetSynchronised(bool Value) {
 }
 
 void TnDataSet::Resynchronise() {
+  if (TnDataSet* source = ClonedFrom()) {
+    source->Resynchronise();
+    return;
+  }
   if (FSynchronised || FDontSynchronise) return;
   if (GetActive() && OnSynchronise) OnSynchronise(this);
   FSynchronised = true;
@@ -70,6 +74,7 @@ void TnDataSet::DoOnFieldChanged(TField* Field) {
 
 void TnDataSet::DoAfterFieldChanged(TField* Field) {
   if (AfterFieldChanged) AfterFieldChanged(this, Field);
+  RefreshFieldsReadOnly();
 }
 
 String TnDataSet::GetTriggerFieldName() const { return FTriggerField ? FTriggerField->GetFieldName() : String(); }
@@ -87,7 +92,7 @@ void TnDataSet::GetTaxRateFields(TField*& RegimeCodeField, TField*& DateField) {
 }
 
 void TnDataSet::SetFilterJson(const String& Value) {
-  TBaseFiltSort filter(nullptr);
+  TFiltSort filter(nullptr);
   filter.SetDataSet(this);
   filter.SetFilterJson(Value);
   SetFilterText(filter.GetFilter());

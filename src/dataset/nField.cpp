@@ -1,6 +1,8 @@
 // TnField: domains, change events, read-only logic, layout, related fields and masked text.
 #include "nField.h"
 
+#include "nDataSet.h"
+
 #include <algorithm>
 
 #include "DateTime.h"
@@ -39,6 +41,7 @@ TnField::TnField(TComponent* AOwner) : TField(AOwner) {}
 
 TnField::~TnField() {
   Destroying();
+  if (auto* ds = dynamic_cast<TnDataSet*>(GetDataSet())) ds->RemoveRefreshReadOnlyField(this);
   if (FRelatedField) FRelatedField->RemoveAssocField(this);
   // Fields that name this one lose their link.
   while (!FAssocFields.empty()) {
@@ -73,8 +76,12 @@ void TnField::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TnField::SetDataSet(TDataSet* ADataSet) {
+  if (FOnReadOnly)
+    if (auto* old = dynamic_cast<TnDataSet*>(GetDataSet())) old->RemoveRefreshReadOnlyField(this);
   TField::SetDataSet(ADataSet);
   FBaseDataSet = dynamic_cast<TnBaseDataSet*>(GetDataSet());
+  if (FOnReadOnly)
+    if (auto* ds = dynamic_cast<TnDataSet*>(GetDataSet())) ds->AddRefreshReadOnlyField(this);
 }
 
 // ---- domains ----
@@ -271,6 +278,11 @@ bool TnField::CalcReadOnly() {
 void TnField::SetOnReadOnly(const TReadOnlyEvent& Value) {
   if (IsDesigning() && Value && GetReadOnly()) throw Exception(u"Can not have both ReadOnly and OnReadOnly handler");
   FOnReadOnly = Value;
+  // A field whose read-only state follows the record is re-evaluated by its dataset.
+  if (auto* ds = dynamic_cast<TnDataSet*>(GetDataSet())) {
+    if (FOnReadOnly) ds->AddRefreshReadOnlyField(this);
+    else ds->RemoveRefreshReadOnlyField(this);
+  }
   if (FOnReadOnly && !IsLoading() && !IsDesigning() && FrameworkDataSet()) SetReadOnly(CalcReadOnly());
 }
 

@@ -2,7 +2,9 @@
 #include "nIndexDataSet.h"
 
 #include <cstring>
+#include <exception>
 
+#include "FiltSort.h"
 #include "LVDataset.h"
 #include "SysUtils.h"
 #include "uStrMemUtils_Parse.h"
@@ -25,6 +27,30 @@ bool IsBlank(const Variant& V) {
 
 }  // namespace
 
+// Suspends the temporary sort for a scope: range keys are edited and applied on the
+// dataset's own index, and the sort is made again afterwards (also after a failure).
+class TnIndexDataSet::SortSuspension {
+ public:
+  explicit SortSuspension(TnIndexDataSet* DataSet) : FDataSet(DataSet) { FDataSet->DisableCursorState(); }
+  ~SortSuspension() noexcept(false) {
+    if (std::uncaught_exceptions() > FUncaught) {
+      try {
+        FDataSet->EnableCursorState();
+      } catch (...) {
+        // The first failure is the one to report.
+      }
+      return;
+    }
+    FDataSet->EnableCursorState();
+  }
+  SortSuspension(const SortSuspension&) = delete;
+  SortSuspension& operator=(const SortSuspension&) = delete;
+
+ private:
+  TnIndexDataSet* FDataSet;
+  int FUncaught = std::uncaught_exceptions();
+};
+
 TnIndexDataSet::TnIndexDataSet(TComponent* AOwner)
     : TnDataSet(AOwner), FMasterLink(std::make_unique<TMasterDataLink>(this)) {
   FMasterLink->OnMasterChange = [this](TMasterDataLink*) { MasterChanged(); };
@@ -34,6 +60,11 @@ TnIndexDataSet::TnIndexDataSet(TComponent* AOwner)
 TnIndexDataSet::~TnIndexDataSet() {
   Destroying();
   FMasterLink->SetDataSource(nullptr);
+  if (TFiltSort* filtSort = FFiltSort) {
+    FFiltSort = nullptr;
+    filtSort->RemoveFreeNotification(this);
+    delete filtSort;
+  }
 }
 
 // ---- open and close ----
@@ -47,10 +78,18 @@ void TnIndexDataSet::InternalOpen() {
   }
   if (!FIndexName.empty()) SwitchToIndex(ResolveIndexName(FIndexName, FFieldsIndex), false);
   CheckMasterRange();
+  FixupFieldRelationships();
+  FFilterExpr = CompileFilter(this, GetFilterOptions(), GetFilterText());
+  FUserFilterExpr = CompileFilter(this, GetFilterOptions(), FUserFilter);
+  FFilterActive = GetFiltered();
+  ResetCursorFilter();
 }
 
 void TnIndexDataSet::InternalClose() {
   TnDataSet::InternalClose();
+  FFilterExpr.reset();
+  FUserFilterExpr.reset();
+  FLookupExpr.reset();
   for (auto& b : FKeyBuffers) b.reset();
   FKeyBuffer = nullptr;
   FIndexDesc.FFieldCount = 0;
@@ -70,6 +109,10 @@ bool TnIndexDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
   if (GetState() == dsSetKey) {
     Buffer = FKeyBuffer ? FKeyBuffer->Data.data() : nullptr;
     return Buffer != nullptr;
+  }
+  if (GetState() == dsFilter && FFilterBuffer) {
+    Buffer = FFilterBuffer;
+    return true;
   }
   return TnDataSet::GetActiveRecBuf(Buffer);
 }
@@ -120,6 +163,17 @@ bool TnIndexDataSet::IndexExists(const String& FieldNames, bool CaseInsensitive)
 
 bool TnIndexDataSet::IndexNameExists(const String& Name) { return FIndexDefs.IndexOf(Name) >= 0; }
 
+TIndexDef* TnIndexDataSet::IndexForFields(const String& Fields, bool Check) {
+  TIndexDef* d = FIndexDefs.GetIndexForFields(Fields, FIndexFieldOptions.Contains(ixCaseInsensitive));
+  if (!d && Check) DatabaseErrorFmt(u"No index for fields '%s'", {Fields}, this);
+  return d;
+}
+
+void TnIndexDataSet::AddIndexEntry(const String& Name) {
+  CheckBrowseMode();
+  if (!CreateIndexEntry(Name)) DuplicateKey(Name);
+}
+
 String TnIndexDataSet::PrimaryIndexName() {
   for (Integer i = 0; i < FIndexDefs.Count(); ++i)
     if (FIndexDefs.GetItem(i)->Options.Contains(ixPrimary)) return FIndexDefs.GetItem(i)->Name;
@@ -153,7 +207,20 @@ String TnIndexDataSet::ResolveIndexName(const String& Name, bool ByFields) {
 void TnIndexDataSet::SelectIndex(const String& Value, bool ByFields) {
   if (GetActive()) CheckBrowseMode();
   if (Value == FIndexName && ByFields == FFieldsIndex) return;
-  if (GetActive()) SwitchToIndex(ResolveIndexName(Value, ByFields), true);
+  if (GetActive()) {
+    const String resolved = ResolveIndexName(Value, ByFields);
+    DisableCursorState();
+    try {
+      SwitchToIndex(resolved, true);
+      CheckMasterRange();
+    } catch (...) {
+      EnableCursorState();
+      throw;
+    }
+    // The sort is made again on top of the new index, which it reselects when cancelled.
+    if (Sorting()) FSaveIndexName = resolved;
+    EnableCursorState();
+  }
   FIndexName = Value;
   FFieldsIndex = ByFields;
   if (GetActive()) Resync(TResyncMode());
@@ -323,6 +390,17 @@ bool TnIndexDataSet::SetKeyFields(Integer KeyIndex, const TKeyValues& Values, bo
   return true;
 }
 
+bool TnIndexDataSet::SetKeyFieldsVar(Integer KeyIndex, const Variant& Values) {
+  TKeyValues values;
+  if (VarIsArray(Values)) {
+    for (Integer i = VarArrayLowBound(Values); i <= VarArrayHighBound(Values); ++i)
+      values.push_back(VarArrayGet(Values, i));
+  } else {
+    values.push_back(Values);
+  }
+  return SetKeyFields(KeyIndex, values, false);
+}
+
 // ---- key search ----
 
 bool TnIndexDataSet::FindKey(const TKeyValues& KeyValues) {
@@ -369,6 +447,7 @@ Integer TnIndexDataSet::LocateFirst(const String& FieldName, Integer Value, Inte
 
 void TnIndexDataSet::SetRange(const TKeyValues& StartValues, const TKeyValues& EndValues) {
   CheckBrowseMode();
+  SortSuspension suspend(this);
   SetKeyFields(kiRangeStart, StartValues, false);
   SetKeyFields(kiRangeEnd, EndValues, false);
   ApplyRange();
@@ -376,13 +455,23 @@ void TnIndexDataSet::SetRange(const TKeyValues& StartValues, const TKeyValues& E
 
 void TnIndexDataSet::SetRangeLast(const TKeyValues& StartValues, const TKeyValues& EndValues) {
   CheckBrowseMode();
+  SortSuspension suspend(this);
   SetKeyFields(kiRangeStart, StartValues, false);
   SetKeyFields(kiRangeEnd, EndValues, false);
   ApplyRangeLast();
 }
 
+void TnIndexDataSet::SetRangeVar(const Variant& StartValues, const Variant& EndValues) {
+  CheckBrowseMode();
+  SortSuspension suspend(this);
+  SetKeyFieldsVar(kiRangeStart, StartValues);
+  SetKeyFieldsVar(kiRangeEnd, EndValues);
+  ApplyRange();
+}
+
 void TnIndexDataSet::SetRangeEx(const TKeyValues& StartValues, const TKeyValues& EndValues) {
   CheckBrowseMode();
+  SortSuspension suspend(this);
   SetKeyFields(kiRangeStart, StartValues, true);
   SetKeyFields(kiRangeEnd, EndValues, true);
   ApplyRange();
@@ -391,7 +480,10 @@ void TnIndexDataSet::SetRangeEx(const TKeyValues& StartValues, const TKeyValues&
 void TnIndexDataSet::ApplyRange() {
   FForceEmpty = false;
   CheckBrowseMode();
-  SetCursorRange();
+  {
+    SortSuspension suspend(this);
+    SetCursorRange();
+  }
   First();
   DataEvent(deTotalChange, 0);
 }
@@ -399,7 +491,10 @@ void TnIndexDataSet::ApplyRange() {
 void TnIndexDataSet::ApplyRangeLast() {
   FForceEmpty = false;
   CheckBrowseMode();
-  SetCursorRange();
+  {
+    SortSuspension suspend(this);
+    SetCursorRange();
+  }
   Last();
   DataEvent(deTotalChange, 0);
 }
@@ -408,6 +503,7 @@ void TnIndexDataSet::RelaxRange() {
   FForceEmpty = false;
   CheckBrowseMode();
   UpdateCursorPos();
+  SortSuspension suspend(this);
   ResetCursorRange();
 }
 
@@ -526,11 +622,6 @@ void TnIndexDataSet::ApplyTransactionSelection(const Variant& aPeriodFrom, const
 
 // ---- user filter ----
 
-void TnIndexDataSet::SetUserFilter(const String& Value) {
-  std::unique_ptr<IFilterCondition> compiled = CompileFilter(this, GetFilterOptions(), Value);
-  FUserFilter = Value;
-  FUserFilterExpr = std::move(compiled);
-}
 
 namespace {
 
@@ -567,11 +658,6 @@ void TnIndexDataSet::AddFilter(const String& FieldName, const String& Op, const 
   SetFiltered(true);
 }
 
-bool TnIndexDataSet::FieldInFilterSort(TField* Field) const {
-  bool found = false;
-  if (FUserFilterExpr) FUserFilterExpr->ForEachField([&](TField* f) { found = found || f == Field; });
-  return found;
-}
 
 void TnIndexDataSet::SetSuppressUpper(bool Value) {
   CheckInactive();

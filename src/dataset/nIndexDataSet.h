@@ -19,11 +19,14 @@
 #include <memory>
 
 #include "FilterLanguage.h"
+#include "ZvIndexSchema.h"
 #include "nDataSet.h"
 
 namespace ledgora {
 
 class TStrings;
+class TBaseFiltSort;
+class TFiltSort;
 
 struct TKeyBuffer {
   bool Modified = false;   // at least one key field was assigned
@@ -32,14 +35,8 @@ struct TKeyBuffer {
   std::vector<Byte> Data;  // a record buffer whose key fields hold the key
 };
 
-// The cursor's description of the active index; subclasses fill it in SwitchToIndex.
-struct TnIndexDesc {
-  Integer FFieldCount = 0;
-  std::vector<Word> FFieldMap;    // field number per key field, in key order
-  std::vector<bool> FDescFieldMap;  // descending flag per key field
-  TIndexOptions FOptions;
-  Word FKeySize = 0;
-};
+// The cursor's description of the active index (TnIndexDesc, shared with the storage's
+// cursors) is filled by the subclasses in SwitchToIndex.
 
 class TnIndexDataSet : public TnDataSet {
  public:
@@ -65,6 +62,11 @@ class TnIndexDataSet : public TnDataSet {
   void GetIndexNames(std::vector<String>& List);
   bool IndexExists(const String& FieldNames, bool CaseInsensitive);
   bool IndexNameExists(const String& Name);
+  // The definition that serves Fields; null, or "No index for fields '%s'" with Check.
+  TIndexDef* IndexForFields(const String& Fields, bool Check);
+  // Keys the current record into a custom index ("A record already exists with that %s
+  // code" when refused).
+  void AddIndexEntry(const String& Name);
   String PrimaryIndexName();
   String PrimaryFieldName();
 
@@ -114,6 +116,10 @@ class TnIndexDataSet : public TnDataSet {
   void SetRangeLast(const TKeyValues& StartValues, const TKeyValues& EndValues);
   // Blank values are skipped; an all-blank limit stays open.
   void SetRangeEx(const TKeyValues& StartValues, const TKeyValues& EndValues);
+  // The values as variants: a variant array gives one value per key field, any other
+  // variant the first key field alone.
+  void SetRangeVar(const Variant& StartValues, const Variant& EndValues);
+  void SetRangeVar(const Variant& Values) { SetRangeVar(Values, Values); }
   void ApplyRange();
   void ApplyRangeLast();
   // Lifts the range and stays on the current record without re-reading the buffers.
@@ -146,17 +152,81 @@ class TnIndexDataSet : public TnDataSet {
   void ApplySelections(const String& aFieldName, const String& aFrom, const String& aTo);
   void ApplyTransactionSelection(const Variant& aPeriodFrom, const Variant& aPeriodTo, bool aAll);
 
-  // ---- user filter ----
+  // ---- temporary sort ----
+  // Shows the dataset in the order of Fields (DescFields descending) without touching its
+  // index definitions: an existing index that fits carries it, else a private "$Sort" index
+  // made for it. The answer is whether a "$Sort" index carries it; false, with nothing
+  // moved, when the sort is the one already applied. Empty Fields re-apply the fields of the
+  // sort before.
+  bool ApplySort(const String& Fields, TIndexOptions Options, const String& DescFields,
+                 TnIndexOptions ExOptions = TnIndexOptions());
+  // Appends a field to the sort; a blank name does nothing.
+  void AddToSort(const String& FieldName);
+  void CancelSort();
+  bool Sorting() const { return !FSortIndexFields.empty(); }
+  // A "$Sort" name that no index of the dataset has.
+  String UniqueSortIndexName() { return UniqueIndexName(u"$Sort"); }
+  const String& GetSortIndexName() const { return FSortIndexName; }
+  const String& GetSortIndexFields() const { return FSortIndexFields; }
+  const String& GetSortIndexDescFields() const { return FSortIndexDescFields; }
+  // Counted suspension of the sort around range and index changes: the first Disable drops
+  // the sort's index; the last Enable makes it again, goes first and sends deTotalChange.
+  void DisableCursorState();
+  void EnableCursorState();
+  // Re-makes the sort around the current record (the platform's Refresh without a sort).
+  void RefreshCursorState() override;
+  // Switch the cursor to the dataset's own index, or back to the sort's, without moving:
+  // range keys are edited on the dataset's own index.
+  void UseSavedIndex();
+  void UseSortIndex();
+  // At close: drops the sort's state without switching the index or notifying.
+  void DiscardSortState();
+  TDataSetNotifyEvent OnApplySort, OnCancelSort;
+
+  // ---- filters ----
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const String& Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
+  void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
   const String& GetUserFilter() const { return FUserFilter; }
   // Compiled at once with the filter language (its errors leave the filter unchanged).
   void SetUserFilter(const String& Value);
+  // Filtered off, then the user filter empty.
+  void ClearUserFilter();
+  bool HasFilters() const { return !GetFilterText().empty() || !FUserFilter.empty(); }
+  bool Filtering() const;
+  bool UserFiltering() const { return GetFiltered() && FUserFilterExpr != nullptr; }
+  bool UserFilterSorting() const { return UserFiltering() || Sorting(); }
+  // Compiles a non-empty text and discards it: the language's error when it is wrong.
+  void CheckFilter(const String& Value);
+  // Whether the current record fails the filters, asked even while Filtered is off.
+  bool IsFiltered();
+  // The filters' verdict on a record read by the storage: the platform filter text, the user
+  // filter and OnFilterRecord while filtering, then the condition of a locate in progress.
+  virtual bool FilterRecord(TRecordBuffer Buffer);
+  bool GetFilterClone() const { return FFilterClone; }
+  void SetFilterClone(bool Value);
+  // Whether the field takes part in the sort or in either filter.
+  bool FieldInFilterSort(TField* Field);
+  bool FieldInSort(TField* Field) const;
+  // The condition of a locate in progress; the storage sets it around its scan.
+  void SetLookupExpr(std::unique_ptr<IFilterCondition> Value) { FLookupExpr = std::move(Value); }
+
+  // ---- the filter and sort object ----
+  // Made on first use and freed with the dataset; a dataset forgets one freed elsewhere.
+  virtual TBaseFiltSort* GetFiltSort();
+  // The object GetFiltSort makes on first use; a storage may make its own kind.
+  virtual TFiltSort* NewFiltSort();
+  // The object exists and is not empty.
+  bool CheckFilterSort();
+  // Searches from the current record (or the first/last with Restart) for one that passes
+  // the filters, even while Filtered is off.
+  bool FindRecord(bool Restart, bool GoForward);
   // Adds "FieldName Op literal" to the user filter (joined by "and") and switches filtering
   // on. Value is read as a value of the field's type (the type's conversion error when it
   // is not one) and written as a literal of the language; a blank Value adds nothing.
   void AddFilter(const String& FieldName, const String& Op, const String& Value);
   IFilterCondition* GetUserFilterExpr() const { return FUserFilterExpr.get(); }
-  // Whether the field takes part in the user filter.
-  bool FieldInFilterSort(TField* Field) const;
 
   virtual Integer RecordMax() { return GetRecordCount(); }
   virtual Integer RecordMarker() { return -1; }
@@ -165,10 +235,18 @@ class TnIndexDataSet : public TnDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void DataEvent(TDataEvent Event, intptr_t Info) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // ---- what the storage implements ----
   virtual void InitKeyBuffer(TKeyBuffer& Buffer) = 0;
   virtual bool CreateIndex(const String&, const String&, const String&, TIndexOptions) { return false; }
+  // With the framework's options (the sorts' indexes are nixPrivate); the storage that
+  // honours them overrides this form.
+  virtual bool CreateIndexEx(const String& Name, const String& Fields, const String& DescFields,
+                             TIndexOptions Options, TnIndexOptions) {
+    return CreateIndex(Name, Fields, DescFields, Options);
+  }
+  virtual bool CreateIndexEntry(const String&) { return false; }
   virtual void DropIndex(const String&) {}
   virtual void ClearIndex(const String&) {}
   // Ranges the cursor from buffer 1 to 2 and copies them to 3 and 4; false, with nothing
@@ -200,9 +278,25 @@ class TnIndexDataSet : public TnDataSet {
   // Copies key buffer From into To.
   void CopyKey(Integer From, Integer To);
   bool SetKeyFields(Integer KeyIndex, const TKeyValues& Values, bool SkipBlank);
+  bool SetKeyFieldsVar(Integer KeyIndex, const Variant& Values);
+
+  // ---- sort and filter hooks of the storage ----
+  // An index the sort may use: not while ranged on another index. Tables refine it.
+  virtual bool CanSortViaIndex(const TIndexDef& IndexDef);
+  // Saves (5, 6) and restores (3, 4) the applied range around a sort; storages also keep
+  // their cursor state.
+  virtual void SaveSortState();
+  virtual void RestoreSortState();
+  // Filters the storage can apply in its cursor (bit filters); here none.
+  virtual bool ApplyCursorFilter() { return false; }
+  virtual void CancelCursorFilter() {}
+  void ResetCursorFilter();
+  // Whether a filter node reads Field.
+  virtual bool ExpressionIsField(TField* Node, TField* Field) { return Node == Field; }
 
   TnIndexDesc FIndexDesc;
   Integer FIndexFieldOffset = 0;  // leading key fields hidden from IndexFields
+  TIndexOptions FSortOptions;     // added to every temporary sort (case-insensitivity)
 
  private:
   void BeginKey(Integer Index, bool Clear);
@@ -214,6 +308,14 @@ class TnIndexDataSet : public TnDataSet {
   void MasterChanged();
   void MasterDisabled();
   bool MasterLinked() const;
+  class SortSuspension;
+  void ApplyCursorState();
+  void CancelCursorState();
+  void ApplySortState();
+  void CancelSortState();
+  void ClearSortState();
+  void UpdateFilterText(const String& Text, TFilterOptions Options);
+  void FilterChanged();
 
   String FIndexName;
   bool FFieldsIndex = false;
@@ -226,7 +328,24 @@ class TnIndexDataSet : public TnDataSet {
   Integer FReadDisableCount = 0;
   bool FSuppressUpper = false;
   std::unique_ptr<TMasterDataLink> FMasterLink;
+  // Temporary sort: FSortIndexFields empty means none. The sort fields begin with the hidden
+  // leading key fields.
+  Integer FSortDisableCount = 0;
+  String FSortIndexName;       // the index carrying the sort: an existing one or a "$Sort" one
+  String FSortIndexFields;
+  String FSortIndexDescFields;
+  TIndexOptions FSortIndexOptions;
+  TnIndexOptions FSortIndexExOptions;
+  String FSaveIndexName;       // the dataset's own index, reselected when the sort is suspended
+
+  // Filters: compiled conditions exist only while open.
+  bool FFilterActive = false;  // equals Filtered except while IsFiltered or FindRecord force it
+  TRecordBuffer FFilterBuffer = nullptr;  // the record being filtered, read under dsFilter
+  bool FFilterClone = false;
+  TFiltSort* FFiltSort = nullptr;          // owned; see Notification
   String FUserFilter;
+  std::unique_ptr<IFilterCondition> FFilterExpr;
+  std::unique_ptr<IFilterCondition> FLookupExpr;
   std::unique_ptr<IFilterCondition> FUserFilterExpr;
 };
 

@@ -59,10 +59,6 @@ class TDataSource;
 class TDataLink;
 class TStream;
 
-enum TDataSetState {
-  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-  dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
-};
 
 // The platform's name of a field type ("String", "Integer", ...), used in messages.
 String FieldTypeName(TFieldType Type);
@@ -77,7 +73,6 @@ enum TDataEvent {
   deTotalChange
 };
 
-enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TResyncModeItem { rmExact, rmCenter, rmEOF };
@@ -556,6 +551,8 @@ class TDataSet : public TComponent {
   virtual void BindFields(bool Binding);
   void SetState(TDataSetState Value);
   void SetModified(bool Value) { FModified = Value; }
+  // For moves that scroll the ring themselves (a grid's window slide).
+  void ClearBofEof() { FBOF = FEOF = false; }
   // Frees the ring's buffers (closing does it; a destructor of a class that allocates them
   // calls it for a dataset that was never closed).
   void FreeBuffers();

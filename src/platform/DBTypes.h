@@ -1,6 +1,8 @@
 // Types of the platform's data-access layer that the table engine and the datasets share.
 #pragma once
 
+#include <vector>
+
 #include "Exception.h"
 #include "Set.h"
 #include "Types.h"
@@ -30,6 +32,30 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Index options as the dataset layer declares them.
 enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
 using TIndexOptions = Set<TIndexOption, 8>;
+
+// Dataset states and record-read modes, shared by the dataset layer and the table engine's
+// cursors (a cursor tells apart only the states up to dsFilter; the others read as dsBrowse).
+enum TDataSetState {
+  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
+  dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+};
+enum TGetMode { gmCurrent, gmNext, gmPrior };
+
+// The engine's index options beyond the platform's.
+enum TnIndexOption { nixFilter, nixUnRanged, nixCustom, nixPrivate };
+using TnIndexOptions = Set<TnIndexOption, 8>;
+
+// A resolved key: the 1-based field numbers of the key fields (a number above the table's
+// field count n names private field k - n of the owning cursor), descending marks, options
+// and the key width (sum of the stored sizes of the key fields).
+struct TnIndexDesc {
+  Integer FFieldCount = 0;
+  std::vector<Word> FFieldMap;
+  std::vector<bool> FDescFieldMap;
+  TIndexOptions FOptions;
+  TnIndexOptions FExOptions;
+  SmallInt FKeySize = 0;
+};
 
 // The stored byte of a set of at most eight members, bit n for ordinal n.
 template <typename E>

@@ -41,7 +41,6 @@ struct TzvPosition {
 enum TzvTraverse { zvRecNo, zvKey, zvList, zvLink };
 enum TzvGetOpt { zvLock, zvFilter, zvCheck, zvTry };
 using TzvGetOpts = Set<TzvGetOpt, 8>;
-enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TnFindOption { fnExact, fnNext, fnPrior };
 
 class TzvShareContext;

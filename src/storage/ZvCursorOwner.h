@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "DBTypes.h"
 #include "Types.h"
 #include "ZvContext.h"
 #include "ZvShared.h"
@@ -19,10 +20,6 @@ class TzvCursor;
 class TzvFieldDefs;
 class TzvIndexDef;
 class TComponent;
-
-// The dataset states the cursor tells apart (the dataset framework has more; they read as
-// dsBrowse here unless listed).
-enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
 
 // How a table dataset takes part in the database's transactions: tmFull joins and holds its
 // posts until the commit; tmPartial joins but posts at once; tmNone never joins.

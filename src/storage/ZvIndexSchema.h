@@ -13,23 +13,8 @@ namespace ledgora {
 
 class TzvFieldSchemaDefs;
 
-enum TnIndexOption { nixFilter, nixUnRanged, nixCustom, nixPrivate };
-using TnIndexOptions = Set<TnIndexOption, 8>;
-
 enum TzvIndexOption { zixExcludeNull, zixConditional, zixClustered, zixHidden, zixEncrypted };
 using TzvIndexOptions = Set<TzvIndexOption, 8>;
-
-// A resolved key: the 1-based field numbers of the key fields (a number above the table's
-// field count n names private field k - n of the owning cursor), descending marks, options
-// and the key width (sum of the stored sizes of the key fields).
-struct TnIndexDesc {
-  Integer FFieldCount = 0;
-  std::vector<Word> FFieldMap;
-  std::vector<bool> FDescFieldMap;
-  TIndexOptions FOptions;
-  TnIndexOptions FExOptions;
-  SmallInt FKeySize = 0;
-};
 
 class TzvIndexSchemaDefs;
 

@@ -13,6 +13,7 @@
 #include "nFloatFields.h"
 #include "nNumericFields.h"
 #include "nStringFields.h"
+#include "uStream.h"
 
 namespace ledgora {
 namespace {
@@ -304,6 +305,49 @@ TEST_F(FiltSort, MalformedJsonLeavesTheObjectUnchanged) {
   // Empty text clears.
   fs.SetFilterJson(u"");
   EXPECT_TRUE(fs.GetFilters().empty());
+}
+
+// The stream escape: ESC followed by ' for a quote, r and n for the line ends.
+String Unescape(StringView S) {
+  String r;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'\x1b' && i + 1 < S.size()) {
+      const char16_t c = S[++i];
+      r += c == u'\'' ? u'"' : c == u'r' ? u'\r' : c == u'n' ? u'\n' : c;
+    } else {
+      r += S[i];
+    }
+  }
+  return r;
+}
+
+TEST_F(FiltSort, StreamLinesCarryEveryCriteriaAndSortTextBack) {
+  for (const String& text : kAwkward) {
+    SCOPED_TRACE(U8(text));
+    TBaseFiltSort a(nullptr);
+    a.AddFilter(u"Name", foContain, text);
+    a.Sorts().Add(u"Qty", true);
+    a.Sorts().Add(u"Name");
+    TMemoryStream stream;
+    a.WriteToStream(&stream, String(u"P."));
+    stream.SetPosition(0);
+    TTextStream reader(&stream);
+    const String filterLine = reader.GetLine();
+    const String prefix = u"P.Filter=Name,13,\"";
+    ASSERT_EQ(filterLine.substr(0, prefix.size()), prefix);
+    ASSERT_EQ(filterLine.back(), u'"');
+    // Each line holds one item: the criteria's own line ends are escaped. The lines are ANSI
+    // text, so a letter outside the code page comes back as the code page has it.
+    EXPECT_EQ(Unescape(StringView(filterLine).substr(prefix.size(), filterLine.size() - prefix.size() - 1)),
+              AnsiToString(StringToAnsi(text)));
+    const String sortLine = reader.GetLine();
+    EXPECT_EQ(sortLine, u"Sort=\"-Qty;+Name\"");
+    TBaseFiltSort b(nullptr);
+    b.SetSort(sortLine.substr(6, sortLine.size() - 7));
+    EXPECT_EQ(b.GetAutoSort(), a.GetAutoSort());
+    EXPECT_EQ(b.GetAutoSortJson(), a.GetAutoSortJson());
+    EXPECT_TRUE(reader.GetLine().empty());
+  }
 }
 
 TEST_F(FiltSort, StreamLines) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RowDataSet.h"
+#include "Stream.h"
+#include "StringList.h"
+#include "nBinaryFields.h"
 #include "nDateFields.h"
 #include "nFloatFields.h"
 #include "nNumericFields.h"
@@ -119,6 +122,69 @@ TEST_F(Transfer, UnsupportedTypeIsRefusedByName) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), u"Field 'Name' is of an unsupported type");
   }
+}
+
+}  // namespace
+}  // namespace ledgora
+
+namespace ledgora {
+namespace {
+
+// A list of lines published as a string list.
+struct TNoted {
+  virtual ~TNoted() = default;
+  TStringList Lines;
+};
+
+const TTypeInfo* TypeInfoStringList() {
+  static const TTypeInfo info{u"TStringList", tkClass, typeid(TStringList)};
+  return &info;
+}
+
+void RegisterNoted() {
+  if (FindClassInfo(typeid(TNoted))) return;
+  RegisterPublishedClass<TNoted>(u"TNoted")
+      .Object<TNoted, TStringList>(u"Memo", TypeInfoStringList(),
+                                   [](const TNoted& N) { return const_cast<TStringList*>(&N.Lines); },
+                                   [](TNoted& N, TStringList* L) { N.Lines.SetText(L->GetText()); });
+}
+
+// The row stand-in with an in-record blob stream per blob field, as memory tables keep them.
+class TMemoDataSet : public test::TRowDataSet {
+ public:
+  // Closed here, while the buffers still free their streams.
+  ~TMemoDataSet() override { Close(); }
+
+ protected:
+  bool HasBufferStreams() override { return true; }
+  void InternalOpen() override {
+    test::TRowDataSet::InternalOpen();
+    FRecBlobOfs = (FRecBufSize + 7) & ~7;  // the stream pointers are aligned
+    FRecBufSize = FRecBlobOfs + 4 * static_cast<Integer>(sizeof(void*));
+  }
+  TRecordBuffer AllocRecordBuffer() override {
+    TRecordBuffer b = test::TRowDataSet::AllocRecordBuffer();
+    auto** slots = reinterpret_cast<TMemoryStream**>(b + FRecBlobOfs);
+    for (Integer i = 0; i < GetBlobFieldCount(); ++i) slots[i] = new TMemoryStream();
+    return b;
+  }
+};
+
+TEST(TransferMemo, AMemoPassesThroughARecordIntact) {
+  RegisterNoted();
+  TMemoDataSet ds;
+  ds.Add<TnStringField>(u"Code", 4);
+  ds.Add<TnMemoField>(u"Memo");
+  ds.Open();
+  ds.Append();
+  TNoted in;
+  in.Lines.SetText(u"first line\r\nsecond \u0101 line\r\n");
+  CopyObjectToRecord(&ds, ds.Defs, ObjectRef(in), ds.ActiveBuffer());
+  TNoted out;
+  CopyRecordToObject(&ds, ObjectRef(out), ds.ActiveBuffer());
+  EXPECT_EQ(out.Lines.GetText(), in.Lines.GetText());
+  EXPECT_EQ(out.Lines.Count(), 2);
+  ds.Cancel();
 }
 
 }  // namespace

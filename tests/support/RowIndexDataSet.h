@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "RowDataSet.h"
 #include "nIndexDataSet.h"
@@ -27,12 +29,31 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
     B.FieldCount = 0;
     std::fill(B.Data.begin(), B.Data.end(), 0);
   }
+  // An index made while the dataset is ranged holds only the rows in the range (as a memory
+  // table's does); rows added later are keyed in it too.
   bool CreateIndex(const String& Name, const String& Fields, const String& DescFields, TIndexOptions Options) override {
     if (IndexDefs().IndexOf(Name) < 0) {
       TIndexDef* d = IndexDefs().Add(Name, Fields, Options);
       d->DescFields = DescFields;
     }
+    ++IndexesMade;
+    if (IsRanged()) {
+      std::set<Integer>& keyed = Keyed[AnsiUpperCase(Name)];
+      keyed.clear();
+      for (const Row& r : Rows)
+        if (InRange(r.Image.data())) keyed.insert(r.Id);
+    }
     return true;
+  }
+  void DropIndex(const String& Name) override {
+    Keyed.erase(AnsiUpperCase(Name));
+    const Integer i = IndexDefs().IndexOf(Name);
+    if (i >= 0) IndexDefs().Delete(i);
+    ++IndexesDropped;
+  }
+  void InternalClose() override {
+    DiscardSortState();
+    TRowDataSetOf<TnIndexDataSet>::InternalClose();
   }
   bool SetCursorRange() override {
     if (SameKey(kiRangeStart, kiCurRangeStart) && SameKey(kiRangeEnd, kiCurRangeEnd)) return false;
@@ -47,7 +68,13 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
     InitKeyBuffer(*GetKeyBuffer(kiCurRangeEnd));
     return true;
   }
+  // Switching the index removes the cursor range: range keys belong to one index.
   void SwitchToIndex(const String& IndexName, bool) override {
+    if (GetKeyBuffer(kiCurRangeStart)) {
+      InitKeyBuffer(*GetKeyBuffer(kiCurRangeStart));
+      InitKeyBuffer(*GetKeyBuffer(kiCurRangeEnd));
+    }
+    FActiveIndex = AnsiUpperCase(IndexName);
     FKey.clear();
     FIndexDesc = TnIndexDesc();
     if (!IndexName.empty()) {
@@ -76,14 +103,25 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
     if (ReadsSuspended()) return GetMode == gmPrior ? grBOF : grEOF;
     for (;;) {
       const TGetResult r = TRowDataSetOf<TnIndexDataSet>::GetRecord(Buffer, GetMode, DoCheck);
-      if (r != grOK || InRange(Rows[static_cast<size_t>(Cursor)].Image.data())) return r;
+      if (r != grOK) return r;
+      if (Visible(Rows[static_cast<size_t>(Cursor)]) && FilterRecord(Buffer)) return r;
       if (GetMode == gmCurrent) return grError;
     }
   }
   void InternalPost() override {
+    const bool inserting = GetState() == dsInsert;
     TRowDataSetOf<TnIndexDataSet>::InternalPost();
+    if (inserting)
+      for (auto& k : Keyed) k.second.insert(Rows[static_cast<size_t>(Cursor)].Id);
     SortRows();
   }
+
+ public:
+  Integer IndexesMade = 0;
+  Integer IndexesDropped = 0;
+  std::map<String, std::set<Integer>> Keyed;  // rows of indexes made while ranged
+
+ protected:
 
  private:
   Variant ValueIn(const Byte* Image, TField* Field) {
@@ -110,6 +148,11 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
       if (c) return FKey[i].Descending ? -c : c;
     }
     return 0;
+  }
+  bool Visible(const Row& R) {
+    auto it = Keyed.find(FActiveIndex);
+    if (it != Keyed.end() && !it->second.count(R.Id)) return false;
+    return InRange(R.Image.data());
   }
   bool InRange(const Byte* Row) {
     const TKeyBuffer* lo = GetKeyBuffer(kiCurRangeStart);
@@ -143,7 +186,7 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
     for (size_t i = 0; i < Rows.size(); ++i) {
       const Byte* row = Rows[i].Image.data();
       const Integer c = Compare(row, key->Data.data(), key->FieldCount);
-      if (!InRange(row) || c < 0 || (c > 0 && !Nearest)) continue;
+      if (!Visible(Rows[i]) || c < 0 || (c > 0 && !Nearest)) continue;
       if (c > 0 && !Nearest) return false;
       Cursor = static_cast<Integer>(i);
       KeyFound(Nearest ? TResyncMode{rmCenter} : TResyncMode{rmExact, rmCenter});
@@ -153,6 +196,7 @@ class TRowIndexDataSet : public TRowDataSetOf<TnIndexDataSet> {
   }
 
   std::vector<KeyPart> FKey;
+  String FActiveIndex;
 };
 
 }  // namespace ledgora::test
