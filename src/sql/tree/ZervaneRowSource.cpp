@@ -250,11 +250,14 @@ void TZervaneRowSource::SetRangeKey(const std::vector<const void*>& Values, Inte
     }
     field->SetData(key.data());
     const bool last = i == Count - 1;
-    // keys equal to the cut value lie below the value: a start that could not be raised past
-    // them leaves them out by exclusion when it can; an exclusive end keeps them
-    if (cut && last && IsStart && !raised) Exclusive = true;
-    if (cut && last && !IsStart && Exclusive) Exclusive = false;
+    // Keys equal to the cut value lie below the value, every key above them beyond it. A
+    // raised start is the first key beyond the value, so it is in range even for an exclusive
+    // start; a start that could not be raised leaves the cut keys out by exclusion; an end
+    // keeps them, exclusive or not.
+    if (cut && last) Exclusive = IsStart ? !raised : false;
   }
+  // key writes do not mark the key by themselves; an end without fields stays open
+  FTable->SetModified(Count > 0);
   FTable->SetKeyFieldCount(Count);
   FTable->SetKeyExclusive(Exclusive);
   FTable->Post();
