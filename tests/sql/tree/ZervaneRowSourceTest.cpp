@@ -188,40 +188,42 @@ TEST_F(RowSources, RangesWithCutTextKeys) {
 // the decision is made for each range and dropped with the index, so wider scans that follow
 // read every row.
 TEST_F(RowSources, SingleRecordRangesEndAfterOneRecordOnlyForThatRange) {
-  for (const char16_t* code : {u"A1", u"A2", u"A3", u"B1"}) AddRow(code);
+  // a second "A2" (this primary index allows it) shows that the scan does not read on
+  for (const char16_t* code : {u"A1", u"A2", u"A2", u"A3", u"B1"}) AddRow(code);
   Held s = OpenSource();
   EXPECT_EQ(Range(s.S, "A2", "A2"), "A2");
   EXPECT_TRUE(s->GetIsOptimisable());
-  // the table stands on the record: the scan ended without reading past it
+  // the table still stands on the first record: the scan ended without reading past it
   EXPECT_FALSE(s->GetTable()->Eof());
+  EXPECT_EQ(s->GetTable()->GetRecNo(), 2);
   EXPECT_EQ(StringToUTF8(s->GetTable()->FieldByName(u"Code")->GetAsString()), "A2");
 
-  EXPECT_EQ(Range(s.S, "A", "Z"), "A1 A2 A3 B1");
+  EXPECT_EQ(Range(s.S, "A", "Z"), "A1 A2 A2 A3 B1");
   EXPECT_FALSE(s->GetIsOptimisable());
   EXPECT_EQ(Range(s.S, "A3", "A3"), "A3");
-  EXPECT_EQ(Range(s.S, "A1", "A3"), "A1 A2 A3");
+  EXPECT_EQ(Range(s.S, "A1", "A3"), "A1 A2 A2 A3");
   // equal ends of differing length are not one key
-  EXPECT_EQ(Range(s.S, "A2", "A2 "), "A2");
+  EXPECT_EQ(Range(s.S, "A2", "A2 "), "A2 A2");
   EXPECT_FALSE(s->GetIsOptimisable());
   // a key that is not there: nothing, and nothing wrong after it
   EXPECT_EQ(Range(s.S, "A9", "A9"), "");
-  EXPECT_EQ(Range(s.S, nullptr, "A2"), "A1 A2");
+  EXPECT_EQ(Range(s.S, nullptr, "A2"), "A1 A2 A2");
 
   // another index forgets the last decision
   EXPECT_EQ(Range(s.S, "B1", "B1"), "B1");
   s->SetIndexName(u"NumIdx");
   EXPECT_FALSE(s->GetIsOptimisable());
   EXPECT_FALSE(s->GetCached());
-  EXPECT_EQ(Scan(s.S), "A1 A2 A3 B1");
+  EXPECT_EQ(Scan(s.S), "A1 A2 A2 A3 B1");
   // a single-record range on an index that is not primary does not stop early
   s->SetIndexName(u"KindCode");
   s->SetIndexFilter({""}, {""}, 1, 1, false, false);
   s->ApplyRange();
   EXPECT_FALSE(s->GetIsOptimisable());
-  EXPECT_EQ(Scan(s.S), "A1 A2 A3 B1");
+  EXPECT_EQ(Scan(s.S), "A1 A2 A2 A3 B1");
   s->SetIndexName(String());
   EXPECT_TRUE(s->GetCached());
-  EXPECT_EQ(Scan(s.S), "A1 A2 A3 B1");
+  EXPECT_EQ(Scan(s.S), "A1 A2 A2 A3 B1");
 }
 
 // Fields hidden by field security do not exist for statements unless the dictionary has an
@@ -365,6 +367,12 @@ TEST_F(RowSources, RangeBitsRestrictScans) {
   EXPECT_EQ(Scan(s.S), "B1 B2");
   s->SetIncludeBits(nullptr);
   EXPECT_EQ(Scan(s.S), "A1 A2 B1 B2");
+  // the range read through a list of its record numbers
+  s->SetIndexName(u"Code");
+  s->SetIndexFilter({"A2"}, {"B1"}, 1, 1, false, false);
+  s->ApplyRange();
+  s->SetRangeList();
+  EXPECT_EQ(Scan(s.S), "A2 B1");
 }
 
 }  // namespace
