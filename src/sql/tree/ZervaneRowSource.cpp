@@ -114,7 +114,7 @@ TZervaneRowSource::~TZervaneRowSource() = default;
 void TZervaneRowSource::Open(const String& TableName) {
   if (!SameText(FTable->GetTableName(), TableName)) FTable->SetTableName(TableName);
   FTable->ForceEmpty(true);
-  FTable->SetIndexName(String());
+  SetIndexName(String());
   if (!FTable->GetActive()) {
     FTable->Open();
     // the user's field security decides which fields the statement may see

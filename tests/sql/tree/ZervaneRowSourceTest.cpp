@@ -323,6 +323,17 @@ TEST_F(RowSources, CreatorSharesOneRowSourcePerFile) {
   EXPECT_EQ(FCreator.Count(), 1);
   EXPECT_EQ(a->GetRowSourceID(), TableFilePath(Co().Session.get(), Co().Company.get(), u"ZRS"));
   EXPECT_EQ(Scan(static_cast<TZervaneRowSource*>(a)), "A1");
+  EXPECT_TRUE(a->Locate(u"Code", Variant(String(u"A1")), 0));
+  EXPECT_FALSE(a->Locate(u"Code", Variant(String(u"a")), 0));
+  EXPECT_TRUE(a->Locate(u"Code", Variant(String(u"a")), 3));  // case-insensitive, partial
+  // a second open of a source ranged on a single record starts over in record order
+  static_cast<TZervaneRowSource*>(a)->SetIndexName(u"Code");
+  a->SetIndexFilter({"A1"}, {"A1"}, 1, 1, false, false);
+  EXPECT_TRUE(static_cast<TZervaneRowSource*>(a)->GetIsOptimisable());
+  TRowSource* c = FCreator.Open(nullptr, u"ZRS", u"ZRS");
+  EXPECT_EQ(c->GetIndexName(), u"");
+  EXPECT_FALSE(static_cast<TZervaneRowSource*>(c)->GetIsOptimisable());
+  c->Release();
   b->Release();
   EXPECT_EQ(FCreator.Count(), 1);
   a->Release();
