@@ -102,7 +102,9 @@ Integer TSQLZervaneTable::RawRecordCount() {
 TZervaneRowSource::TZervaneRowSource(TZervaneRowSourceCreator* CreatorOwner, TComponent* QueryOwner,
                                      const String& RowSourceID)
     : TRowSource(CreatorOwner, QueryOwner, RowSourceID) {
-  FTable = std::make_unique<TSQLZervaneTable>(QueryOwner);
+  // The row source alone owns its table: it lives by its references and may outlive the
+  // component that opened it first, which must not free the table under it.
+  FTable = std::make_unique<TSQLZervaneTable>(nullptr);
   FTable->DisableControls();
   if (TzvDatabase* db = CreatorOwner != nullptr ? CreatorOwner->GetDatabase() : nullptr) FTable->SetDatabase(db);
   // range keys come from the statement exactly as the index stores them

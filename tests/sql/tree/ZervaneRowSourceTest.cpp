@@ -342,6 +342,15 @@ TEST_F(RowSources, CreatorSharesOneRowSourcePerFile) {
   EXPECT_NE(test::ErrorText([&] { FCreator.Open(nullptr, u"NOTABLE", u"NOTABLE"); }), "");
   EXPECT_EQ(FCreator.Count(), 0);
 
+  // the opening component may go before the row source
+  {
+    auto owner = std::make_unique<TComponent>(nullptr);
+    TRowSource* owned = FCreator.Open(owner.get(), u"ZRS", u"ZRS");
+    owner.reset();
+    EXPECT_EQ(Scan(static_cast<TZervaneRowSource*>(owned)), "A1");
+    owned->Release();
+  }
+
   TZervaneRowSourceCreator bare;
   EXPECT_EQ(test::ErrorText([&] { bare.Open(nullptr, u"ZRS", u"ZRS"); }).rfind("Ledgora database must be set (", 0), 0u);
 
