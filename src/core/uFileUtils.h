@@ -190,6 +190,9 @@ Integer OSHandleCount();
 // Flushes every dirty file of the process when any file was written since the last call;
 // with Force the flush thread's queue is flushed first on this thread.
 void FlushDirtyFiles(bool Force);
+// Syncs of table files this layer has made in the process (flushes, the flush thread, handle
+// releases), for tests and statistics.
+Int64 OSFileSyncs();
 
 // ---- Statistics ----
 struct TOSRawStats {
@@ -290,6 +293,10 @@ class TOSFile {
   Int64 Length();
   void Resize(Int64 ALength);
   void Flush(bool Force);
+  // The file was made durable through another descriptor of it (the write journal's end
+  // syncs every file it covers) and nothing is pending in the window: until the next write a
+  // flush that is not forced has nothing to sync.
+  void MarkSynced() { FSynced = !FCacheDirty; }
   void WriteSig(const TzvChar4& Sig);
 
   // Delete and rename through the retry framework.
@@ -413,6 +420,11 @@ class TOSFile {
   std::unique_ptr<TLockMap> FLockMap;
   bool FDefeated = false;
   bool FDirty = false;
+  bool FSynced = false;  // durable since the last write (MarkSynced)
+  void SetDirty() {
+    FDirty = true;
+    FSynced = false;
+  }
   std::unique_ptr<TDeleteOp> FDeleteOp;
   std::unique_ptr<TRenameOp> FRenameOp;
   std::unique_ptr<TLockRetryOp> FLockOp;

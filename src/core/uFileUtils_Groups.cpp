@@ -113,7 +113,7 @@ TLockOp TOSFile::GroupContend(Integer Group, Integer User, TLockOp Mode, bool Ex
   if (User == 0) User = FGroupMax - 1;
   CheckOpen();
   TLockOp result = loNone;
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   const Int64 gate = GroupOffset(Group, 0, loNone);
   // A deferred share request first waits until no one holds the gate exclusively.
   if (Defer && Mode == loShare && !LockRead(Group, gate, 1, true, Retry, Text)) return loNone;
@@ -150,7 +150,7 @@ TLockOp TOSFile::GroupSwitch(Integer Group, Integer User, Integer FromUser, TLoc
   CheckOpen();
   TLockOp result = From;
   if (Mode == From) return result;
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   const Int64 gate = GroupOffset(Group, 0, loNone);
   const bool needGate = Mode != loNone && (Mode == loExcl || From == loExcl);
   const bool fromNone = From == loNone;
@@ -199,7 +199,7 @@ void TOSFile::GroupRelease(Integer Group, Integer User, TLockOp Mode) {
 TLockOp TOSFile::GroupLockRec(Integer Group, Integer User, bool Retry, const String& Text) {
   if (User == 0) User = FGroupMax - 1;
   CheckOpen();
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   if (!FContendOp) FContendOp = std::make_unique<TContendRetryOp>(this);
   FContendOp->Prepare(Text, Group, User, loExcl, loNone, true, Retry, false);
   FContendOp->Attempt();

@@ -216,7 +216,7 @@ void TOSFile::LogLockLong(bool Granted, Int64 Offset, Int64 Length, Cardinal Err
 
 void TOSFile::TimeGrant(Cardinal Start, bool Granted, Int64 Offset, Int64 Length, Cardinal Error) {
   if (!FTimeLocks && !LockBudgetActive) return;
-  const Cardinal elapsed = OSFileTicks() - Start;
+  const Cardinal elapsed = LockTicks() - Start;
   ChargeLockBudget(elapsed);
   if (FStats) {
     ++FStats->Stats.GrantCount;
@@ -230,7 +230,7 @@ TLockOp TOSFile::LockSys(Int64 Offset, Integer Length, bool Excl, bool Ghost, bo
   CheckOpen();
   if (Ghost) Offset ^= FGhostOffset;
   CheckLockRange(Offset, Length);
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   TLockItem* p = FLockMap->AddLock(Offset, Length, Excl);
   if (!p) return loProbe;
   TLockOp result = loShare;
@@ -252,7 +252,7 @@ TLockOp TOSFile::LockSys(Int64 Offset, Integer Length, bool Excl, bool Ghost, bo
     }
   }
   if (FTimeLocks || LockBudgetActive) {
-    if (p) p->Time = OSFileTicks();
+    if (p) p->Time = LockTicks();
     TimeGrant(start, result == loShare, Offset, Length, error);
   }
   if (result == loNone) SetLastError(error);
@@ -287,7 +287,7 @@ void TOSFile::Unlock(Int64 Offset, Integer Length, bool Ghost) {
   FLockMap->ReleaseLock(p);
   if (!FExclusive) UnlockRetryAny(FFileName, text, FHandle, Offset, Length);
   if (FTimeLocks || LockBudgetActive) {
-    const Cardinal held = OSFileTicks() - t;
+    const Cardinal held = LockTicks() - t;
     ChargeLockBudget(held);
     if (FStats) {
       ++FStats->Stats.HoldCount;
@@ -338,12 +338,12 @@ void TOSFile::CloseLocks() {
 // ---- Lock tests ----
 
 bool TOSFile::TestRange(Int64 Offset, Integer Length) {
-  const Cardinal t0 = OSFileTicks();
+  const Cardinal t0 = FTimeLocks ? LockTicks() : 0;
   const bool granted = LockFileNow(FHandle, Offset, Length, true);
   const Cardinal err = GetLastError();
   if (FStats) {
     ++FStats->Stats.LockCount;
-    FStats->Stats.LockTime += OSFileTicks() - t0;
+    if (FTimeLocks) FStats->Stats.LockTime += LockTicks() - t0;
   }
   if (!granted) {
     SetLastError(err);
@@ -483,11 +483,11 @@ void TOSFile::WaitLockRange(Int64 Offset, Integer Length, bool Excl) {
   const Cardinal first = OSFileTicks();
   Integer wait = LockRetryWait;
   for (;;) {
-    const Cardinal t0 = OSFileTicks();
+    const Cardinal t0 = FTimeLocks ? LockTicks() : 0;
     const bool ok = LockFileNow(FHandle, Offset, Length, Excl);
     if (FStats) {
       ++FStats->Stats.LockCount;
-      FStats->Stats.LockTime += OSFileTicks() - t0;
+      if (FTimeLocks) FStats->Stats.LockTime += LockTicks() - t0;
     }
     if (ok) return;
     if (Cardinal(OSFileTicks() - first) > 5000) RaiseOSErrorFmt(u"Lock failed '%s'", {FFileName});
