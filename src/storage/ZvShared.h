@@ -341,7 +341,8 @@ class TzvShared : public IzvFieldDefsOwner, public IzvNodeStore, public IzvRecor
   // Under the thread's write guard, journals the slots RecNos as they stand, without a sync:
   // a writer that names the slots it is about to write first pays one journal sync for all
   // of them instead of one per scattered slot. Does nothing without an active journal.
-  void JournalSlots(const std::vector<Integer>& RecNos);
+  // With Head the data head is named too. Adjacent slots are journaled as one range.
+  void JournalSlots(const std::vector<Integer>& RecNos, bool Head = false);
 };
 
 // Lock message helpers.
