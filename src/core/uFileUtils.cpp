@@ -449,6 +449,7 @@ void TOSFile::OpenSig(const String& FileName, TOpenFlags OpenMode, TCreateFlag C
 
 void TOSFile::Close() {
   if (!IsOpen()) return;
+  FLockFreeFrom = -1;
   FReadProbe = false;
   FDefeated = false;
   CloseLocks();
@@ -499,12 +500,25 @@ void TOSFile::BreakOplock() {
 
 // ---- Positioned I/O ----
 
+bool TOSFile::LockFree(Int64 Offset, Integer Count) const {
+  return FLockFreeFrom >= 0 && Offset >= FLockFreeFrom && Offset + Count <= FLockFreeTo;
+}
+
 Integer TOSFile::ReadOffset(Int64 Offset, void* Buffer, Integer Count) {
+  if (LockFree(Offset, Count)) return FileReadAtUnlocked(FHandle, Offset, Buffer, Count);
   return FileReadAt(FHandle, Offset, Buffer, Count);
 }
 
 Integer TOSFile::WriteOffset(Int64 Offset, const void* Buffer, Integer Count) {
+  if (LockFree(Offset, Count)) return FileWriteAtUnlocked(FHandle, Offset, Buffer, Count);
   return FileWriteAt(FHandle, Offset, Buffer, Count);
+}
+
+void TOSFile::SetLockFreeFrom(Int64 Offset) {
+  FLockFreeFrom = Offset;
+  // Ghost locks lie at their offsets with the ghost bit flipped: below the ghost offset only
+  // real-offset locks can meet a read or write.
+  FLockFreeTo = FGhostOffset;
 }
 
 namespace {

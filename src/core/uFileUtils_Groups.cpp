@@ -12,6 +12,8 @@
 //   base + GS + u       1                            user u's probe byte (small sizes lock it
 //                                                    apart as part of an exclusive hold)
 // User 0 in any call means user GroupMax - 1.
+#include <exception>
+
 #include "OSError.h"
 #include "uException.h"
 #include "uFileUtils.h"
@@ -218,6 +220,37 @@ void TOSFile::GroupUnlockRec(Integer Group, Integer User) {
   if (FGroupSize != kLargeGroup) Unlock(GroupOffset(Group, User, loProbe), 1, true);
   Unlock(GroupOffset(Group, User, loExcl), GroupLength(User, loExcl), true);
   FGroupCounts.Decr(User);
+}
+
+void TOSFile::GroupUnlockRecs(const std::vector<Integer>& Groups, Integer User) {
+  if (User == 0) User = FGroupMax - 1;
+  CheckOpen();
+  std::exception_ptr first;  // a group that cannot be released does not keep the others
+  size_t i = 0;
+  while (i < Groups.size()) {
+    size_t j = i + 1;
+    while (j < Groups.size() && Groups[j] == Groups[j - 1] + 1) ++j;
+    bool done = false;
+    if (j - i > 1) {
+      std::vector<std::pair<Int64, Int64>> ranges;
+      for (size_t k = i; k < j; ++k) {
+        if (FGroupSize != kLargeGroup) ranges.emplace_back(GroupOffset(Groups[k], User, loProbe), 1);
+        ranges.emplace_back(GroupOffset(Groups[k], User, loExcl), GroupLength(User, loExcl));
+      }
+      const Int64 from = GroupOffset(Groups[i], 0, loNone);
+      done = UnlockSpan(from, GroupOffset(Groups[j - 1] + 1, 0, loNone) - from, std::move(ranges), true);
+      if (done)
+        for (size_t k = i; k < j; ++k) FGroupCounts.Decr(User);
+    }
+    if (!done)
+      for (size_t k = i; k < j; ++k) try {
+          GroupUnlockRec(Groups[k], User);
+        } catch (...) {
+          if (!first) first = std::current_exception();
+        }
+    i = j;
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 // ---- Finding the holders ----

@@ -274,6 +274,25 @@ void TOSFile::LockAbort(Int64 Offset, Integer Length, bool Excl, bool Ghost, con
   }
 }
 
+bool TOSFile::UnlockSpan(Int64 Offset, Int64 Length, std::vector<std::pair<Int64, Int64>> Ranges, bool Ghost) {
+  CheckOpen();
+  if (FTimeLocks || LockBudgetActive) return false;  // hold times are taken lock by lock
+  if (Ghost) {
+    Offset ^= FGhostOffset;
+    for (auto& r : Ranges) r.first ^= FGhostOffset;
+  }
+  std::vector<TLockItem*> items;
+  items.reserve(Ranges.size());
+  for (const auto& [offset, length] : Ranges) {
+    TLockItem* p = FLockMap->FindLock(offset, Integer(length));
+    if (!p || p->Offset != offset || p->Length != length || p->Count != 1) return false;
+    items.push_back(p);
+  }
+  if (!FExclusive && !FileUnlockSpan(FHandle, Offset, Length, Ranges)) return false;
+  for (TLockItem* p : items) FLockMap->ReleaseLock(p);
+  return true;
+}
+
 void TOSFile::Unlock(Int64 Offset, Integer Length, bool Ghost) {
   CheckOpen();
   if (Ghost) Offset ^= FGhostOffset;

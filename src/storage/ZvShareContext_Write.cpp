@@ -285,6 +285,12 @@ void TzvShareContext::RelHeads() {
 }
 
 void TzvShareContext::RelRecs() {
+  // The record locks the transaction gives back go in as few calls as their places allow.
+  struct TBatch {
+    TzvShared& S;
+    explicit TBatch(TzvShared& Shared) : S(Shared) { S.BeginUnlockBatch(); }
+    ~TBatch() { S.EndUnlockBatch(); }
+  } batch(*FShared);
   for (TzvRecList& l : FStateList) l.clear();
   FStatesBuilt = false;
   FDelElemList.clear();
