@@ -605,11 +605,15 @@ bool FileUnlockSpan(THandle Handle, Int64 Offset, Int64 Length, const std::vecto
   }
   THandleInfo& info = it->second;
   const std::vector<size_t> held = OverlapIndices(info, Offset, Length);
-  bool whole = held.size() == Ranges.size();
+  // The entries lie in offset order: so do the ranges once sorted, and the two lists match
+  // entry for entry when the ranges are every lock of the span.
+  std::vector<std::pair<Int64, Int64>> wanted(Ranges);
+  std::sort(wanted.begin(), wanted.end());
+  bool whole = held.size() == wanted.size();
   for (size_t k = 0; whole && k < held.size(); ++k) {
     const TLockEntry& e = info.Locks[held[k]];
     whole = e.Excl && e.Count == 1 && e.Offset >= Offset && e.Offset + e.Length <= Offset + Length &&
-            std::find(Ranges.begin(), Ranges.end(), std::make_pair(e.Offset, e.Length)) != Ranges.end();
+            e.Offset == wanted[k].first && e.Length == wanted[k].second;
   }
   if (!whole) {
     SetLastError(ERROR_NOT_LOCKED);
