@@ -1,5 +1,6 @@
-// Commit cost of the table engine beside SQLite in WAL mode, both doing the same work in the
-// same run.
+// Commit cost of the table engine beside SQLite in WAL mode (and, for latency, also in
+// rollback-journal mode, journal_mode=PERSIST, the design closest to the engine's), all doing
+// the same work in the same run.
 //
 //   BM_CommitLatency/<rows>/<tables>/<durable>   one transaction that changes <rows> rows
 //       spread over <tables> tables (row k goes to table k mod tables) and commits it.
@@ -12,16 +13,21 @@
 // (balance and change count), so neither side changes an index.
 //
 // Flush pairing (the <durable> argument):
-//   1: the engine flushes every enlisted file to the disk at each commit (fmAll with forced
-//      flushes, fdatasync per file) beside SQLite synchronous=FULL (the WAL synced at every
-//      commit);
+//   1: every engine commit is on the disk when it returns: its journal syncs each written
+//      file before it lets the journal go (the flush mode fmAll then finds the files synced),
+//      beside SQLite synchronous=FULL (the WAL, or the rollback journal and the database,
+//      synced at every commit);
 //   0: the engine does not flush the table files at commit (fmNone) beside SQLite
-//      synchronous=NORMAL (the WAL synced only at checkpoints). Both then survive a crash of
+//      synchronous=NORMAL (the WAL synced only at checkpoints; in rollback-journal mode NORMAL
+//      still syncs at every commit). Both then survive a crash of
 //      the process. The engine's commit journal, when on, still syncs itself before the
 //      first overwrite and the written table files before it lets the journal go, so its
 //      commits stay durable in this pairing too.
 //
-// Counters: engine_us and sqlite_us are the time per commit; engine_cps and sqlite_cps
+// The engine keeps its journal file between commits (JournalReuse), as a worker process does.
+//
+// Counters: engine_us and sqlite_us are the time per commit (sqlite_rj_us and ratio_rj for the
+// rollback-journal mode); engine_cps and sqlite_cps
 // commits per second of all processes together; ratio is engine time over SQLite time
 // (latency: below 1 the engine is faster) or engine rate over SQLite rate (throughput: above
 // 1 the engine is faster).
@@ -51,6 +57,7 @@
 #include "Strings.h"
 #include "ZvCipher.h"
 #include "ZvCommit.h"
+#include "ZvJournal.h"
 #include "uException.h"
 #include "uFileUtils.h"
 #include "ZvTransferTables.h"
@@ -95,10 +102,10 @@ class Store {
 
 class SqliteStore : public Store {
  public:
-  SqliteStore(const std::string& Path, bool Durable) {
+  SqliteStore(const std::string& Path, bool Durable, bool RollbackJournal = false) {
     if (sqlite3_open(Path.c_str(), &FDb) != SQLITE_OK) throw std::runtime_error("sqlite open");
     sqlite3_busy_timeout(FDb, kWatchdogMs);
-    Exec("PRAGMA journal_mode=WAL");
+    Exec(RollbackJournal ? "PRAGMA journal_mode=PERSIST" : "PRAGMA journal_mode=WAL");
     Exec(Durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     for (int t = 0; t < kTables; ++t) {
       const std::string name = "T" + std::to_string(t);
@@ -185,12 +192,14 @@ class Folder {
  public:
   const std::string& Path() const { return FPath; }
 
-  std::string SqlitePath() {
-    const std::string p = FPath + "/lite.db";
-    if (!FSqliteMade) {
-      SqliteStore s(p, false);
+  // RollbackJournal: the database file of the rollback-journal mode.
+  std::string SqlitePath(bool RollbackJournal = false) {
+    const std::string p = FPath + (RollbackJournal ? "/literj.db" : "/lite.db");
+    bool& made = RollbackJournal ? FSqliteRjMade : FSqliteMade;
+    if (!made) {
+      SqliteStore s(p, false, RollbackJournal);
       s.Fill();
-      FSqliteMade = true;
+      made = true;
     }
     return p;
   }
@@ -199,6 +208,7 @@ class Folder {
   ledgora::test::TempFolder FTemp{"zvcommit"};
   std::string FPath = FTemp.Path();
   bool FSqliteMade = false;
+  bool FSqliteRjMade = false;
 };
 
 Folder& TheFolder() {
@@ -208,9 +218,11 @@ Folder& TheFolder() {
 
 using StoreFactory = std::function<std::unique_ptr<Store>()>;
 
-StoreFactory SqliteFactory(bool Durable) {
-  const std::string path = TheFolder().SqlitePath();
-  return [path, Durable] { return std::unique_ptr<Store>(std::make_unique<SqliteStore>(path, Durable)); };
+StoreFactory SqliteFactory(bool Durable, bool RollbackJournal = false) {
+  const std::string path = TheFolder().SqlitePath(RollbackJournal);
+  return [path, Durable, RollbackJournal] {
+    return std::unique_ptr<Store>(std::make_unique<SqliteStore>(path, Durable, RollbackJournal));
+  };
 }
 
 // ---- The engine ----
@@ -220,8 +232,9 @@ StoreFactory SqliteFactory(bool Durable) {
 class EngineStore : public Store {
  public:
   EngineStore(const std::vector<ledgora::String>& Paths, bool Durable) : FTables(Paths), FDurable(Durable) {
-    // durable: every commit flushes each enlisted file to the disk (fdatasync)
-    FTables.Context().SetDefFlushForce(Durable);
+    // durable: the journal's end has synced every written file; the flush is not forced to
+    // sync them once more
+    FTables.Context().SetDefFlushForce(false);
   }
   void Begin() override { FTables.Context().StartTrans(); }
   bool Change(int Table, int Row, long Delta) override {
@@ -269,6 +282,7 @@ StoreFactory EngineFactory(bool Durable) {
     // a forked child starts without the parent's threads: it gets its own flush and unlock
     // threads here, as a worker process has them from its start
     ledgora::InitFileUtils();
+    ledgora::JournalReuse = true;
     return std::unique_ptr<Store>(std::make_unique<EngineStore>(paths, Durable));
   };
 }
@@ -304,15 +318,17 @@ void BM_CommitLatency(benchmark::State& St) {
   const int tables = static_cast<int>(St.range(1));
   const bool durable = St.range(2) != 0;
   auto lite = SqliteFactory(durable)();
+  auto liteRj = SqliteFactory(durable, true)();
   auto engine = EngineFactory(durable);
   std::unique_ptr<Store> eng = engine ? engine() : nullptr;
-  // A few transactions per side per iteration, alternating, so both see the same machine.
+  // A few transactions per side per iteration, alternating, so all see the same machine.
   const int count = rows >= 1000 ? 1 : 5;
-  int nextLite = 0, nextEngine = 0;
-  double liteUs = 0, engineUs = 0;
+  int nextLite = 0, nextLiteRj = 0, nextEngine = 0;
+  double liteUs = 0, liteRjUs = 0, engineUs = 0;
   try {
     for (auto _ : St) {
       liteUs += CommitMicros(*lite, rows, tables, count, nextLite);
+      liteRjUs += CommitMicros(*liteRj, rows, tables, count, nextLiteRj);
       if (eng) engineUs += CommitMicros(*eng, rows, tables, count, nextEngine);
     }
   } catch (const std::exception& e) {
@@ -321,9 +337,11 @@ void BM_CommitLatency(benchmark::State& St) {
   }
   const double n = static_cast<double>(St.iterations());
   St.counters["sqlite_us"] = liteUs / n;
+  St.counters["sqlite_rj_us"] = liteRjUs / n;
   if (eng) {
     St.counters["engine_us"] = engineUs / n;
     St.counters["ratio"] = engineUs / liteUs;
+    St.counters["ratio_rj"] = engineUs / liteRjUs;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -115,6 +116,12 @@ Cardinal OSFileTicks() {
 // ---- Process-wide state ----
 namespace fileutils_detail {
 
+Cardinal LockTicks() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Cardinal(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
 std::mutex& HandleLock() {
   static auto* m = new std::mutex();
   return *m;
@@ -179,6 +186,7 @@ String StackText() {
 void ReleaseOSHandle(TOSHandle* H) {
   std::lock_guard<std::mutex> g(HandleLock());
   --H->FRefCount;
+  CountOSFileSync();
   FileSync(H->FHandle);  // every release flushes; a failure here is not reported
   if (H->FRefCount > 0) return;
   auto it = HandleTable().find(H->FFileName);
@@ -441,6 +449,7 @@ void TOSFile::OpenSig(const String& FileName, TOpenFlags OpenMode, TCreateFlag C
 
 void TOSFile::Close() {
   if (!IsOpen()) return;
+  FLockFreeFrom = -1;
   FReadProbe = false;
   FDefeated = false;
   CloseLocks();
@@ -491,12 +500,25 @@ void TOSFile::BreakOplock() {
 
 // ---- Positioned I/O ----
 
+bool TOSFile::LockFree(Int64 Offset, Integer Count) const {
+  return FLockFreeFrom >= 0 && Offset >= FLockFreeFrom && Offset + Count <= FLockFreeTo;
+}
+
 Integer TOSFile::ReadOffset(Int64 Offset, void* Buffer, Integer Count) {
+  if (LockFree(Offset, Count)) return FileReadAtUnlocked(FHandle, Offset, Buffer, Count);
   return FileReadAt(FHandle, Offset, Buffer, Count);
 }
 
 Integer TOSFile::WriteOffset(Int64 Offset, const void* Buffer, Integer Count) {
+  if (LockFree(Offset, Count)) return FileWriteAtUnlocked(FHandle, Offset, Buffer, Count);
   return FileWriteAt(FHandle, Offset, Buffer, Count);
+}
+
+void TOSFile::SetLockFreeFrom(Int64 Offset) {
+  FLockFreeFrom = Offset;
+  // Ghost locks lie at their offsets with the ghost bit flipped: below the ghost offset only
+  // real-offset locks can meet a read or write.
+  FLockFreeTo = FGhostOffset;
 }
 
 namespace {
@@ -584,7 +606,7 @@ void TOSFile::WriteFrom(Int64 Offset, const void* Buffer, Integer Count) {
     const Cardinal t0 = OSFileTicks();
     const Integer n = WriteOffset(Offset, Buffer, Count);
     if (n == Count) {
-      FDirty = true;
+      SetDirty();
       ++WriteGeneration;
       if (FStats) {
         FStats->Stats.WriteBytes += n;
@@ -633,13 +655,19 @@ void TOSFile::Resize(Int64 ALength) {
     SleepMs(wait);
     wait *= 2;
   }
-  FDirty = true;
+  SetDirty();
   ++WriteGeneration;
 }
 
 void TOSFile::Flush(bool Force) {
   CheckOpen();
   FlushCache(false);
+  // Made durable by its writer since its last write (MarkSynced): only a forced flush, which
+  // must also report a background failure, syncs it again.
+  if (!Force && FSynced) {
+    FDirty = false;
+    return;
+  }
   TFlushThread* thread = FlushThread();
   if (!Force && thread && thread->AddWork(FHandle)) {
     FDirty = false;
@@ -654,6 +682,7 @@ void TOSFile::Flush(bool Force) {
       RaiseOSErrorFmt(u"Flush failed '%s'", {FFileName});
     }
   }
+  CountOSFileSync();
   if (!FileSync(FHandle)) RaiseOSErrorFmt(u"Flush failed '%s'", {FFileName});
   FDirty = false;
 }

@@ -190,6 +190,9 @@ Integer OSHandleCount();
 // Flushes every dirty file of the process when any file was written since the last call;
 // with Force the flush thread's queue is flushed first on this thread.
 void FlushDirtyFiles(bool Force);
+// Syncs of table files this layer has made in the process (flushes, the flush thread, handle
+// releases), for tests and statistics.
+Int64 OSFileSyncs();
 
 // ---- Statistics ----
 struct TOSRawStats {
@@ -284,12 +287,20 @@ class TOSFile {
 
   // Positioned I/O.
   Integer ReadOffset(Int64 Offset, void* Buffer, Integer Count);
+  // Bytes from Offset on (below the ghost offset) are never locked at their own offsets by
+  // any user of the file, only at ghost offsets: reads and writes there skip the test of
+  // other handles' locks. -1 (the default) tests every range.
+  void SetLockFreeFrom(Int64 Offset);
   Integer WriteOffset(Int64 Offset, const void* Buffer, Integer Count);
   void ReadFrom(Int64 Offset, void* Buffer, Integer Count);
   void WriteFrom(Int64 Offset, const void* Buffer, Integer Count);
   Int64 Length();
   void Resize(Int64 ALength);
   void Flush(bool Force);
+  // The file was made durable through another descriptor of it (the write journal's end
+  // syncs every file it covers) and nothing is pending in the window: until the next write a
+  // flush that is not forced has nothing to sync.
+  void MarkSynced() { FSynced = !FCacheDirty; }
   void WriteSig(const TzvChar4& Sig);
 
   // Delete and rename through the retry framework.
@@ -303,6 +314,10 @@ class TOSFile {
   TLockOp LockRetry(Int64 Offset, Integer Length, bool Excl, bool Ghost, const String& Text);
   void LockAbort(Int64 Offset, Integer Length, bool Excl, bool Ghost, const String& Text);
   void Unlock(Int64 Offset, Integer Length, bool Ghost);
+  // Unlocks the exclusive locks Ranges (offset, length; ghost offsets when Ghost) of this
+  // object, each held once, with one unlock of the span [Offset, Offset + Length) when they
+  // are every lock the process's handle holds there. False, with nothing changed, otherwise.
+  bool UnlockSpan(Int64 Offset, Int64 Length, std::vector<std::pair<Int64, Int64>> Ranges, bool Ghost);
   Integer LockCount() const;
   String GetLocks() const;
   TLockOp LockHigh(Int64 Offset, Int64 Length, bool Ghost, bool Retry, const String& Text);
@@ -330,6 +345,10 @@ class TOSFile {
   void GroupRelease(Integer Group, Integer User, TLockOp Mode);
   TLockOp GroupLockRec(Integer Group, Integer User, bool Retry, const String& Text);
   void GroupUnlockRec(Integer Group, Integer User);
+  // GroupUnlockRec of every group of Groups (sorted, each locked by GroupLockRec for User):
+  // groups that follow each other are released with one unlock when the process holds no
+  // other lock in their span, the others one by one.
+  void GroupUnlockRecs(const std::vector<Integer>& Groups, Integer User);
   TLockOp GroupProbe(Integer Group, Integer User);
   bool GroupScan(Integer Group, TLockOpArray& Locks);
   bool GroupLock(Integer Group, Integer User, const TIntArray& Users);
@@ -413,6 +432,13 @@ class TOSFile {
   std::unique_ptr<TLockMap> FLockMap;
   bool FDefeated = false;
   bool FDirty = false;
+  bool FSynced = false;  // durable since the last write (MarkSynced)
+  Int64 FLockFreeFrom = -1, FLockFreeTo = 0;  // SetLockFreeFrom
+  bool LockFree(Int64 Offset, Integer Count) const;
+  void SetDirty() {
+    FDirty = true;
+    FSynced = false;
+  }
   std::unique_ptr<TDeleteOp> FDeleteOp;
   std::unique_ptr<TRenameOp> FRenameOp;
   std::unique_ptr<TLockRetryOp> FLockOp;

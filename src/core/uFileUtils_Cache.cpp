@@ -63,7 +63,7 @@ void TOSFile::WriteCache(Int64 Offset, const void* Buffer, Integer Count) {
   FCacheDirty = true;
   FCacheCost = 0;
   std::memcpy(FCachePtr.data(), Buffer, size_t(Count));
-  FDirty = true;
+  SetDirty();
   CacheChanged();
 }
 
@@ -166,7 +166,7 @@ void TOSFile::WriteCacheFrom(Int64 Offset, const void* Buffer, Integer Count) {
     n = Integer(Clamp(FCacheOffset + FCacheSize, Offset, Count));
     const Integer p = Integer(Clamp(Offset, FCacheOffset, FCacheSize));
     std::memcpy(FCachePtr.data() + p, buf, size_t(n));
-    FDirty = true;
+    SetDirty();
     FCacheCount = std::max(FCacheCount, p + n);
     CacheChanged();
     Offset += n;
@@ -279,6 +279,7 @@ Cardinal TFlushThread::TakeFailure(THandle Handle) {
 
 void TFlushThread::FlushOne(THandle Handle) {
   if (Handle == INVALID_HANDLE_VALUE) return;
+  CountOSFileSync();
   if (!FileSync(Handle)) {
     const Cardinal e = GetLastError();
     std::lock_guard<std::mutex> g(FLock);
@@ -327,6 +328,13 @@ void TFlushThread::Execute() {
   }
   FActive = false;
 }
+
+namespace {
+std::atomic<Int64> gOSFileSyncs{0};
+}  // namespace
+
+void fileutils_detail::CountOSFileSync() { ++gOSFileSyncs; }
+Int64 OSFileSyncs() { return gOSFileSyncs.load(); }
 
 void FlushDirtyFiles(bool Force) {
   if (Force)

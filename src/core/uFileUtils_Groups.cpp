@@ -12,6 +12,8 @@
 //   base + GS + u       1                            user u's probe byte (small sizes lock it
 //                                                    apart as part of an exclusive hold)
 // User 0 in any call means user GroupMax - 1.
+#include <exception>
+
 #include "OSError.h"
 #include "uException.h"
 #include "uFileUtils.h"
@@ -113,7 +115,7 @@ TLockOp TOSFile::GroupContend(Integer Group, Integer User, TLockOp Mode, bool Ex
   if (User == 0) User = FGroupMax - 1;
   CheckOpen();
   TLockOp result = loNone;
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   const Int64 gate = GroupOffset(Group, 0, loNone);
   // A deferred share request first waits until no one holds the gate exclusively.
   if (Defer && Mode == loShare && !LockRead(Group, gate, 1, true, Retry, Text)) return loNone;
@@ -150,7 +152,7 @@ TLockOp TOSFile::GroupSwitch(Integer Group, Integer User, Integer FromUser, TLoc
   CheckOpen();
   TLockOp result = From;
   if (Mode == From) return result;
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   const Int64 gate = GroupOffset(Group, 0, loNone);
   const bool needGate = Mode != loNone && (Mode == loExcl || From == loExcl);
   const bool fromNone = From == loNone;
@@ -199,7 +201,7 @@ void TOSFile::GroupRelease(Integer Group, Integer User, TLockOp Mode) {
 TLockOp TOSFile::GroupLockRec(Integer Group, Integer User, bool Retry, const String& Text) {
   if (User == 0) User = FGroupMax - 1;
   CheckOpen();
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   if (!FContendOp) FContendOp = std::make_unique<TContendRetryOp>(this);
   FContendOp->Prepare(Text, Group, User, loExcl, loNone, true, Retry, false);
   FContendOp->Attempt();
@@ -218,6 +220,37 @@ void TOSFile::GroupUnlockRec(Integer Group, Integer User) {
   if (FGroupSize != kLargeGroup) Unlock(GroupOffset(Group, User, loProbe), 1, true);
   Unlock(GroupOffset(Group, User, loExcl), GroupLength(User, loExcl), true);
   FGroupCounts.Decr(User);
+}
+
+void TOSFile::GroupUnlockRecs(const std::vector<Integer>& Groups, Integer User) {
+  if (User == 0) User = FGroupMax - 1;
+  CheckOpen();
+  std::exception_ptr first;  // a group that cannot be released does not keep the others
+  size_t i = 0;
+  while (i < Groups.size()) {
+    size_t j = i + 1;
+    while (j < Groups.size() && Groups[j] == Groups[j - 1] + 1) ++j;
+    bool done = false;
+    if (j - i > 1) {
+      std::vector<std::pair<Int64, Int64>> ranges;
+      for (size_t k = i; k < j; ++k) {
+        if (FGroupSize != kLargeGroup) ranges.emplace_back(GroupOffset(Groups[k], User, loProbe), 1);
+        ranges.emplace_back(GroupOffset(Groups[k], User, loExcl), GroupLength(User, loExcl));
+      }
+      const Int64 from = GroupOffset(Groups[i], 0, loNone);
+      done = UnlockSpan(from, GroupOffset(Groups[j - 1] + 1, 0, loNone) - from, std::move(ranges), true);
+      if (done)
+        for (size_t k = i; k < j; ++k) FGroupCounts.Decr(User);
+    }
+    if (!done)
+      for (size_t k = i; k < j; ++k) try {
+          GroupUnlockRec(Groups[k], User);
+        } catch (...) {
+          if (!first) first = std::current_exception();
+        }
+    i = j;
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 // ---- Finding the holders ----

@@ -315,5 +315,13 @@ String StackText();
 // Releases one reference to a shared handle under HandleLock (flushes on every release and
 // closes it at the last).
 void ReleaseOSHandle(TOSHandle* H);
+// Milliseconds of the coarse monotonic clock (a tick or so of resolution, and much cheaper
+// to read): enough for lock times, which are statistics and "Lock Long" thresholds.
+Cardinal LockTicks();
+// The start tick of a lock operation: 0 (no clock read) when neither lock timing (TimeLocks)
+// nor the request's lock budget will look at it.
+inline Cardinal LockTimeStart(bool TimeLocks) { return TimeLocks || LockBudgetActive ? LockTicks() : 0; }
+// Counts one table-file sync (OSFileSyncs).
+void CountOSFileSync();
 
 }  // namespace ledgora::fileutils_detail

@@ -216,7 +216,7 @@ void TOSFile::LogLockLong(bool Granted, Int64 Offset, Int64 Length, Cardinal Err
 
 void TOSFile::TimeGrant(Cardinal Start, bool Granted, Int64 Offset, Int64 Length, Cardinal Error) {
   if (!FTimeLocks && !LockBudgetActive) return;
-  const Cardinal elapsed = OSFileTicks() - Start;
+  const Cardinal elapsed = LockTicks() - Start;
   ChargeLockBudget(elapsed);
   if (FStats) {
     ++FStats->Stats.GrantCount;
@@ -230,7 +230,7 @@ TLockOp TOSFile::LockSys(Int64 Offset, Integer Length, bool Excl, bool Ghost, bo
   CheckOpen();
   if (Ghost) Offset ^= FGhostOffset;
   CheckLockRange(Offset, Length);
-  const Cardinal start = OSFileTicks();
+  const Cardinal start = LockTimeStart(FTimeLocks);
   TLockItem* p = FLockMap->AddLock(Offset, Length, Excl);
   if (!p) return loProbe;
   TLockOp result = loShare;
@@ -252,7 +252,7 @@ TLockOp TOSFile::LockSys(Int64 Offset, Integer Length, bool Excl, bool Ghost, bo
     }
   }
   if (FTimeLocks || LockBudgetActive) {
-    if (p) p->Time = OSFileTicks();
+    if (p) p->Time = LockTicks();
     TimeGrant(start, result == loShare, Offset, Length, error);
   }
   if (result == loNone) SetLastError(error);
@@ -274,6 +274,25 @@ void TOSFile::LockAbort(Int64 Offset, Integer Length, bool Excl, bool Ghost, con
   }
 }
 
+bool TOSFile::UnlockSpan(Int64 Offset, Int64 Length, std::vector<std::pair<Int64, Int64>> Ranges, bool Ghost) {
+  CheckOpen();
+  if (FTimeLocks || LockBudgetActive) return false;  // hold times are taken lock by lock
+  if (Ghost) {
+    Offset ^= FGhostOffset;
+    for (auto& r : Ranges) r.first ^= FGhostOffset;
+  }
+  std::vector<TLockItem*> items;
+  items.reserve(Ranges.size());
+  for (const auto& [offset, length] : Ranges) {
+    TLockItem* p = FLockMap->FindLock(offset, Integer(length));
+    if (!p || p->Offset != offset || p->Length != length || p->Count != 1) return false;
+    items.push_back(p);
+  }
+  if (!FExclusive && !FileUnlockSpan(FHandle, Offset, Length, Ranges)) return false;
+  for (TLockItem* p : items) FLockMap->ReleaseLock(p);
+  return true;
+}
+
 void TOSFile::Unlock(Int64 Offset, Integer Length, bool Ghost) {
   CheckOpen();
   if (Ghost) Offset ^= FGhostOffset;
@@ -287,7 +306,7 @@ void TOSFile::Unlock(Int64 Offset, Integer Length, bool Ghost) {
   FLockMap->ReleaseLock(p);
   if (!FExclusive) UnlockRetryAny(FFileName, text, FHandle, Offset, Length);
   if (FTimeLocks || LockBudgetActive) {
-    const Cardinal held = OSFileTicks() - t;
+    const Cardinal held = LockTicks() - t;
     ChargeLockBudget(held);
     if (FStats) {
       ++FStats->Stats.HoldCount;
@@ -338,12 +357,12 @@ void TOSFile::CloseLocks() {
 // ---- Lock tests ----
 
 bool TOSFile::TestRange(Int64 Offset, Integer Length) {
-  const Cardinal t0 = OSFileTicks();
+  const Cardinal t0 = FTimeLocks ? LockTicks() : 0;
   const bool granted = LockFileNow(FHandle, Offset, Length, true);
   const Cardinal err = GetLastError();
   if (FStats) {
     ++FStats->Stats.LockCount;
-    FStats->Stats.LockTime += OSFileTicks() - t0;
+    if (FTimeLocks) FStats->Stats.LockTime += LockTicks() - t0;
   }
   if (!granted) {
     SetLastError(err);
@@ -483,11 +502,11 @@ void TOSFile::WaitLockRange(Int64 Offset, Integer Length, bool Excl) {
   const Cardinal first = OSFileTicks();
   Integer wait = LockRetryWait;
   for (;;) {
-    const Cardinal t0 = OSFileTicks();
+    const Cardinal t0 = FTimeLocks ? LockTicks() : 0;
     const bool ok = LockFileNow(FHandle, Offset, Length, Excl);
     if (FStats) {
       ++FStats->Stats.LockCount;
-      FStats->Stats.LockTime += OSFileTicks() - t0;
+      if (FTimeLocks) FStats->Stats.LockTime += LockTicks() - t0;
     }
     if (ok) return;
     if (Cardinal(OSFileTicks() - first) > 5000) RaiseOSErrorFmt(u"Lock failed '%s'", {FFileName});

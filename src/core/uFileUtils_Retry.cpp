@@ -92,11 +92,12 @@ void TLockRetryOp::Prepare(Int64 Offset, Integer Length, bool Excl, bool Retry, 
 bool TLockRetryOp::Execute() { return LockNow(FOffset, FLength, FExcl, FResult); }
 
 bool TRetryOp::LockNow(Int64 Offset, Int64 Length, bool Excl, TLockOp& Result) {
-  const Cardinal t0 = OSFileTicks();
+  const bool timed = FOSFile->FTimeLocks;
+  const Cardinal t0 = timed ? LockTicks() : 0;
   const bool ok = LockFileNow(FOSFile->FHandle, Offset, Length, Excl);
   if (TOSStats* s = FOSFile->FStats) {
     ++s->Stats.LockCount;
-    s->Stats.LockTime += OSFileTicks() - t0;
+    if (timed) s->Stats.LockTime += LockTicks() - t0;
   }
   if (ok) {
     Result = loShare;

@@ -308,7 +308,9 @@ bool CheckAccess(THandle Handle, Cardinal Need) {
 
 }  // namespace
 
-Integer FileReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
+namespace {
+
+Integer ReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count, bool TestLocks) {
   if (Count < 0 || Offset < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -317,7 +319,7 @@ Integer FileReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
   if (FaultFires(ffRead)) return -1;
   if (Count == 0) return 0;
   // A range another handle holds exclusively cannot be read, even beyond the end of file.
-  int c = OfdConflict(Handle, F_RDLCK, Offset, Count);
+  int c = TestLocks ? OfdConflict(Handle, F_RDLCK, Offset, Count) : 0;
   if (c != 0) {
     if (c > 0) SetLastError(ERROR_LOCK_VIOLATION); else SetLastErrorFromErrno();
     return -1;
@@ -338,7 +340,7 @@ Integer FileReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
   return done;
 }
 
-Integer FileWriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Count) {
+Integer WriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Count, bool TestLocks) {
   if (Count < 0 || Offset < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -347,7 +349,7 @@ Integer FileWriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Co
   if (FaultFires(ffWrite)) return -1;
   if (Count == 0) return 0;
   // A range another handle holds in any mode cannot be written.
-  int c = OfdConflict(Handle, F_WRLCK, Offset, Count);
+  int c = TestLocks ? OfdConflict(Handle, F_WRLCK, Offset, Count) : 0;
   if (c != 0) {
     if (c > 0) SetLastError(ERROR_LOCK_VIOLATION); else SetLastErrorFromErrno();
     return -1;
@@ -366,6 +368,21 @@ Integer FileWriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Co
   }
   SetLastError(ERROR_SUCCESS);
   return done;
+}
+
+}  // namespace
+
+Integer FileReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
+  return ReadAt(Handle, Offset, Buffer, Count, true);
+}
+Integer FileReadAtUnlocked(THandle Handle, Int64 Offset, void* Buffer, Integer Count) {
+  return ReadAt(Handle, Offset, Buffer, Count, false);
+}
+Integer FileWriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Count) {
+  return WriteAt(Handle, Offset, Buffer, Count, true);
+}
+Integer FileWriteAtUnlocked(THandle Handle, Int64 Offset, const void* Buffer, Integer Count) {
+  return WriteAt(Handle, Offset, Buffer, Count, false);
 }
 
 Int64 FileSizeOf(THandle Handle) {
@@ -575,6 +592,38 @@ bool FileUnlock(THandle Handle, Int64 Offset, Int64 Length) {
     SetLastErrorFromErrno();
     return false;
   }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+bool FileUnlockSpan(THandle Handle, Int64 Offset, Int64 Length, const std::vector<std::pair<Int64, Int64>>& Ranges) {
+  std::lock_guard<std::mutex> g(gTableLock);
+  auto it = Table().find(Handle);
+  if (it == Table().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  THandleInfo& info = it->second;
+  const std::vector<size_t> held = OverlapIndices(info, Offset, Length);
+  // The entries lie in offset order: so do the ranges once sorted, and the two lists match
+  // entry for entry when the ranges are every lock of the span.
+  std::vector<std::pair<Int64, Int64>> wanted(Ranges);
+  std::sort(wanted.begin(), wanted.end());
+  bool whole = held.size() == wanted.size();
+  for (size_t k = 0; whole && k < held.size(); ++k) {
+    const TLockEntry& e = info.Locks[held[k]];
+    whole = e.Excl && e.Count == 1 && e.Offset >= Offset && e.Offset + e.Length <= Offset + Length &&
+            e.Offset == wanted[k].first && e.Length == wanted[k].second;
+  }
+  if (!whole) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return false;
+  }
+  if (OfdSet(Handle, F_UNLCK, Offset, Length) != 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  for (auto k = held.rbegin(); k != held.rend(); ++k) info.Locks.erase(info.Locks.begin() + Int64(*k));
   SetLastError(ERROR_SUCCESS);
   return true;
 }

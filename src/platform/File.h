@@ -42,6 +42,8 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "Types.h"
 
@@ -85,6 +87,14 @@ bool FileClose(THandle Handle);
 // number of bytes moved, 0 at or beyond the end for reads, or -1 on failure.
 Integer FileReadAt(THandle Handle, Int64 Offset, void* Buffer, Integer Count);
 Integer FileWriteAt(THandle Handle, Int64 Offset, const void* Buffer, Integer Count);
+// The same without the test of other handles' locks on the range, for ranges the caller's
+// lock layout never locks at their own offsets (it locks stand-in offsets instead).
+Integer FileReadAtUnlocked(THandle Handle, Int64 Offset, void* Buffer, Integer Count);
+// Releases the exclusive locks Ranges (offset, length) of the handle with one unlock of the
+// span [Offset, Offset + Length) that holds them all, when the handle's lock table shows they
+// are every lock it holds there, each held once. Otherwise refuses (158) and changes nothing.
+bool FileUnlockSpan(THandle Handle, Int64 Offset, Int64 Length, const std::vector<std::pair<Int64, Int64>>& Ranges);
+Integer FileWriteAtUnlocked(THandle Handle, Int64 Offset, const void* Buffer, Integer Count);
 
 // The file size, -1 on failure.
 Int64 FileSizeOf(THandle Handle);

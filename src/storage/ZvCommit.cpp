@@ -181,6 +181,9 @@ void TzvCommitPhases::Capture() {
 
 void TzvCommitPhases::CommitAll() {
   VerifyAll();
+  // Every range the writes below change is journaled first, so the whole commit waits for
+  // one journal sync, however the rows of its tables lie.
+  for (TzvShareContext* ctx : FShareList) ctx->JournalWrites();
   for (TzvShareContext* ctx : FShareList) ctx->WriteRecs();
   TzvCommitWriteHook hook;
   {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ namespace ledgora {
 
 bool JournalEnabled = true;
 bool JournalSync = true;
+bool JournalReuse = false;
 
 namespace {
 
@@ -120,7 +122,10 @@ void WriteAll(int Fd, Int64 Offset, const void* Data, size_t Len, const std::str
   }
 }
 
+std::atomic<Int64> gAllSyncs{0};  // every sync this unit makes (journals, folders, tables)
+
 void SyncFd(int Fd, const std::string& Path) {
+  ++gAllSyncs;
   if (::fdatasync(Fd) != 0) RaiseErrno(u"Flush failed '%s'", Path);
 }
 
@@ -134,6 +139,7 @@ void SyncDir(const std::string& Folder) {
   if (!JournalSync) return;
   const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) RaiseErrno(u"Cannot open folder '%s'", Folder);
+  ++gAllSyncs;
   const int r = ::fsync(fd);
   const int e = errno;
   ::close(fd);
@@ -162,6 +168,10 @@ struct TJournalFile {
   Int64 End = 0;
   Cardinal Seq = 0;
   bool Unsynced = false;
+  // Entries appended since the last write to the file, from PendingAt on: they go out in one
+  // write at the next sync (before any table byte they cover changes), or when they grow large.
+  std::string Pending;
+  Int64 PendingAt = 0;
 
   ~TJournalFile() {
     if (Fd >= 0) ::close(Fd);
@@ -221,6 +231,36 @@ struct TJournalFile {
     Unsynced = true;
   }
 
+  // Makes a journal that was invalidated and kept (locked, under its journal name) the
+  // start of a new one: a new salt, so no entry of its earlier use can pass for one of this
+  // use. The header goes out with the first entries, in the same write and sync; until then
+  // the file still reads as invalidated.
+  void Restart() {
+    static thread_local std::mt19937_64 rng(std::random_device{}() ^ uint64_t(getpid()) ^ 0x5a5a);
+    if (End > Int64(kMaxChunk) * 16 && ::ftruncate(Fd, kHeadSize) != 0) RaiseErrno(u"Resize failed '%s'", Path);
+    Salt = rng();
+    std::string h(kMagic, 4);
+    PutU32(h, kVersion);
+    PutU64(h, Salt);
+    PutU32(h, Cardinal(getpid()));
+    PutU32(h, 0);
+    PutU32(h, Fnv(h.data(), h.size(), 2166136261u));
+    PutU32(h, 0);
+    Pending = h;
+    PendingAt = 0;
+    End = kHeadSize;
+    Seq = 0;
+    Unsynced = true;
+  }
+
+  // True while the file still lies under its name in its folder (a folder removed and made
+  // again must not be journaled to through a file nobody can find).
+  bool StillNamed() const {
+    struct stat a {}, b {};
+    return Fd >= 0 && ::fstat(Fd, &a) == 0 && ::lstat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+  }
+
   // Returns where the payload lies in the file.
   Int64 Append(Cardinal Kind, const std::string& Payload) {
     std::string e;
@@ -229,15 +269,24 @@ struct TJournalFile {
     PutU32(e, ++Seq);
     PutU32(e, EntryCheck(Salt, e.data(), Payload.data(), Payload.size()));
     e += Payload;
-    WriteAll(Fd, End, e.data(), e.size(), Path);
+    if (Pending.empty()) PendingAt = End;
+    Pending += e;
     const Int64 at = End + kEntryHead;
     End += Int64(e.size());
     Unsynced = true;
+    if (Pending.size() >= size_t(kMaxChunk)) WritePending();
     return at;
+  }
+
+  void WritePending() {
+    if (Pending.empty()) return;
+    WriteAll(Fd, PendingAt, Pending.data(), Pending.size(), Path);
+    Pending.clear();
   }
 
   void Sync() {
     if (!Unsynced) return;
+    WritePending();
     if (JournalSync) {
       SyncFd(Fd, Path);
       ++gSyncs;
@@ -246,12 +295,13 @@ struct TJournalFile {
   }
 
   // The commit point: the header loses its mark (made durable when JournalSync), then the
-  // file goes.
-  void Invalidate() {
+  // file goes (Keep: it stays, locked, for the next guard of the process).
+  void Invalidate(bool Keep = false) {
+    Pending.clear();  // entries of a journal that is ending are never read
     static const char zero[4] = {0, 0, 0, 0};
     WriteAll(Fd, 0, zero, 4, Path);
     if (JournalSync) SyncFd(Fd, Path);
-    Remove();
+    if (!Keep) Remove();
   }
 
   void Remove() {
@@ -263,10 +313,71 @@ struct TJournalFile {
   // Gives the file up without removing it: its lock goes, so the recovery of the next open
   // (in any process) rolls it back.
   void Abandon() {
-    if (Fd >= 0) ::close(Fd);
+    if (Fd >= 0) {
+      try {
+        WritePending();  // no table byte waits on these entries; written for completeness
+      } catch (...) {
+      }
+      ::close(Fd);
+    }
     Fd = -1;
   }
 };
+
+// ---- Journals kept for reuse (JournalReuse) ----
+//
+// An invalidated journal stays under its name, locked by the process, and the next guard of
+// any thread writing first in the same folder takes it: no create, lock, rename and folder
+// sync per commit. To a recovery scan it is a live writer's journal without a mark. A forked
+// child gives up the copies it inherits (the lock belongs to the parent's journal).
+
+struct TIdleJournals {
+  std::mutex Lock;
+  std::map<std::string, std::unique_ptr<TJournalFile>> ByFolder;
+};
+
+TIdleJournals& IdleJournals() {
+  static TIdleJournals* idle = [] {
+    auto* i = new TIdleJournals;  // lives for the process, so atfork handlers may use it
+    pthread_atfork([] { IdleJournals().Lock.lock(); }, [] { IdleJournals().Lock.unlock(); },
+                   [] {
+                     for (auto& [folder, j] : IdleJournals().ByFolder)
+                       if (j->Fd >= 0) {
+                         ::close(j->Fd);
+                         j->Fd = -1;
+                       }
+                     IdleJournals().ByFolder.clear();
+                     IdleJournals().Lock.unlock();
+                   });
+    return i;
+  }();
+  return *idle;
+}
+
+// A kept journal of Folder made ready for a new guard, or nil when there is none.
+std::unique_ptr<TJournalFile> TakeIdleJournal(const std::string& Folder) {
+  std::unique_ptr<TJournalFile> j;
+  {
+    TIdleJournals& idle = IdleJournals();
+    std::lock_guard<std::mutex> g(idle.Lock);
+    auto it = idle.ByFolder.find(Folder);
+    if (it == idle.ByFolder.end()) return nullptr;
+    j = std::move(it->second);
+    idle.ByFolder.erase(it);
+  }
+  if (!j->StillNamed()) return nullptr;  // closed by its destructor
+  j->Restart();
+  return j;
+}
+
+// Keeps an invalidated journal for the next guard in its folder; one per folder.
+void KeepIdleJournal(const std::string& Folder, std::unique_ptr<TJournalFile> J) {
+  TIdleJournals& idle = IdleJournals();
+  std::lock_guard<std::mutex> g(idle.Lock);
+  auto& slot = idle.ByFolder[Folder];
+  if (slot) return;  // another thread's is kept already: this one goes (J's destructor closes it)
+  slot = std::move(J);
+}
 
 // ---- Parsed journal (recovery) ----
 
@@ -442,10 +553,11 @@ class TJournal final : public IOSFileWriteObserver {
     FByFile.erase(it);
   }
 
-  void CoverNow(TOSFile& File, Int64 Offset, Integer Count) {
-    if (Count <= 0) return;
+  // Names File to the journal (its old length) and journals [Offset, Offset + Count); a
+  // Count of 0 only names the file, so that a later write of it appends no entry.
+  void CoverNow(TOSFile& File, Int64 Offset, Int64 Count) {
     TFileState& f = Touch(File);
-    Cover(f, Offset, Offset + Count);
+    if (Count > 0) Cover(f, Offset, Offset + Count);
   }
 
   bool Empty() const { return FFiles.empty(); }
@@ -461,9 +573,13 @@ class TJournal final : public IOSFileWriteObserver {
       TJournal* J;
       ~Restore() { SetOSFileWriteObserver(J); }
     } restore{this};
+    // Each file is synced once: the flush mode of the commit (unless forced) finds it synced.
     if (JournalSync)
-      for (auto& f : FFiles) SyncFd(f->Fd, f->Path);
-    FMain->Invalidate();
+      for (auto& f : FFiles) {
+        SyncFd(f->Fd, f->Path);
+        if (f->File && f->File->IsOpen()) f->File->MarkSynced();
+      }
+    EndMain();
     for (auto& j : FLinks) j.second->Remove();
     Reset();
   }
@@ -477,6 +593,9 @@ class TJournal final : public IOSFileWriteObserver {
     } restore{this};
     Integer n = 0;
     try {
+      // The before-images are read back from the journal files.
+      FMain->WritePending();
+      for (auto& j : FLinks) j.second->WritePending();
       for (auto& f : FFiles)
         if (f->File && f->File->IsOpen()) f->File->DropCache();
       std::string bytes;
@@ -496,7 +615,7 @@ class TJournal final : public IOSFileWriteObserver {
           RaiseErrno(u"Resize failed '%s'", f.Path);
         if (JournalSync) SyncFd(f.Fd, f.Path);
       }
-      FMain->Invalidate();
+      EndMain();
       for (auto& j : FLinks) j.second->Remove();
     } catch (...) {
       // Left on disk and unlocked: the next open of any of its tables finishes the rollback.
@@ -516,6 +635,16 @@ class TJournal final : public IOSFileWriteObserver {
   }
 
  private:
+  // Invalidates the main journal: removed, or kept for the next guard (JournalReuse).
+  void EndMain() {
+    if (!JournalReuse) {
+      FMain->Invalidate();
+      return;
+    }
+    FMain->Invalidate(true);
+    KeepIdleJournal(FMainFolder, std::move(FMain));
+  }
+
   TFileState& Touch(TOSFile& File) {
     auto it = FByFile.find(&File);
     if (it != FByFile.end()) return *it->second;
@@ -532,11 +661,16 @@ class TJournal final : public IOSFileWriteObserver {
     const std::string path = Utf8(File.GetFileName());
     const std::string folder = FolderOf(path);
     if (!FMain) {
-      auto created = std::make_unique<TJournalFile>();
-      created->Create(folder);
-      FMain = std::move(created);
+      std::unique_ptr<TJournalFile> kept = JournalReuse ? TakeIdleJournal(folder) : nullptr;
+      if (kept) {
+        FMain = std::move(kept);
+      } else {
+        auto created = std::make_unique<TJournalFile>();
+        created->Create(folder);
+        SyncDir(folder);
+        FMain = std::move(created);
+      }
       FMainFolder = folder;
-      SyncDir(folder);
     } else if (folder != FMainFolder && !FLinks.count(folder)) {
       // A file of another folder: a link journal there names the main one, so that opening a
       // table of that folder finds the guard's journal. It is durable before the main journal
@@ -1193,6 +1327,29 @@ void JournalCover(TOSFile& File, Int64 Offset, Integer Count) {
   if (!t.Active || !File.IsOpen()) return;
   t.Journal->CoverNow(File, Offset, Count);
 }
+
+void JournalCoverRanges(TOSFile& File, std::vector<std::pair<Int64, Int64>>& Ranges) {
+  TThreadJournal& t = tJournal;
+  if (!t.Active || !File.IsOpen()) return;
+  t.Journal->CoverNow(File, 0, 0);
+  std::sort(Ranges.begin(), Ranges.end());
+  // Touching or overlapping ranges become one run: one read and one entry, up to a bound.
+  constexpr Int64 kMaxRun = Int64(kMaxChunk) * 16;
+  Int64 a = 0, b = -1;
+  for (const auto& [offset, count] : Ranges) {
+    if (count <= 0) continue;
+    if (b >= a && offset <= b && offset + count - a <= kMaxRun) {
+      b = std::max(b, offset + count);
+      continue;
+    }
+    if (b > a) t.Journal->CoverNow(File, a, b - a);
+    a = offset;
+    b = offset + count;
+  }
+  if (b > a) t.Journal->CoverNow(File, a, b - a);
+}
+
+Int64 JournalAllSyncs() { return gAllSyncs.load(); }
 
 bool JournalActive() { return tJournal.Active; }
 

@@ -45,6 +45,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "Types.h"
 
@@ -55,6 +57,10 @@ class TOSFile;
 // Process settings, assigned before work starts.
 extern bool JournalEnabled;  // true: writes under a guard are journaled
 extern bool JournalSync;     // true: journal synced before table bytes change, tables before it goes
+// false: a guard's journal is removed at its end. true: it is invalidated and kept, locked
+// under its name, and the process's next guard that writes first in the same folder starts
+// it afresh (new salt) instead of creating, locking and syncing a new name into the folder.
+extern bool JournalReuse;
 
 // Called by the write guard when a thread's outermost guard starts and ends. JournalEnd never
 // raises: a failure to finish the journal is logged, and the tables are rolled back (or left
@@ -78,12 +84,19 @@ void JournalCommit();
 // of their own, so a writer that names the ranges it will write first pays one sync for all.
 // Does nothing without an active journal.
 void JournalCover(TOSFile& File, Int64 Offset, Integer Count);
+// JournalCover for every (offset, count) of Ranges (sorted here), adjacent ranges journaled as
+// one; names File to the journal even when Ranges is empty, so that no later write of it adds
+// an entry that needs a sync of its own.
+void JournalCoverRanges(TOSFile& File, std::vector<std::pair<Int64, Int64>>& Ranges);
 
 // True while the thread is inside an outermost guard with journaling on.
 bool JournalActive();
 // Syncs of journal entries made ahead of table writes by this process (for tests and
 // statistics).
 Int64 JournalEntrySyncs();
+// Every sync this process made for its journals: journal files, their folders, and the table
+// files synced at a journal's end (for tests and statistics).
+Int64 JournalAllSyncs();
 // Files written under the thread's current journal (for tests and diagnostics).
 Integer JournalFileCount();
 

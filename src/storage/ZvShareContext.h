@@ -75,6 +75,9 @@ class TzvShareContext : public IzvShareContext, public IzvRecMapContext, public 
   TzvRevMap* AcqRevs(const TzvFieldDef* FieldDef);
   void AcqKeys();
   void CheckRecs();
+  // Names every range WriteRecs and WriteKeys will change (slots, heads, nodes) to the
+  // thread's journal, without a sync: the commit then pays one journal sync for all tables.
+  void JournalWrites();
   void WriteRecs();
   void WriteKeys();
   void Fixup();

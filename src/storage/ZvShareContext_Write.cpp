@@ -15,6 +15,7 @@
 #include "ZvContext.h"
 #include "ZvCursor.h"
 #include "ZvIndexKeys.h"
+#include "ZvJournal.h"
 #include "ZvTracking.h"
 #include "ZvUtils.h"
 #include "uException.h"
@@ -87,6 +88,35 @@ void TzvShareContext::AcqKeys() {
 }
 
 // ---- Writes ----------------------------------------------------------------------------------
+
+void TzvShareContext::JournalWrites() {
+  if (!JournalActive()) return;
+  TzvShared& s = *FShared;
+  std::vector<Integer> slots;
+  for (TzvUpdateState st : kNewStates)
+    for (TzvRecElem* e : FStateList[st]) slots.push_back(e->FNewRecNo);
+  for (TzvRecElem* e : FStateList[zvUpdated]) slots.push_back(e->FNewRecNo);
+  for (TzvRecElem* d : FDelElemList) slots.push_back(d->FOldRecNo);
+  const bool head = !FHeadsCaptured.empty() && FHeadsCaptured[0];
+  if (!slots.empty() || head) s.JournalSlots(slots, head);
+  if (!s.FKeyHandle || !s.FKeyHandle->IsOpen()) return;
+  const Int64 nodeSize = s.FKeyLevel == 7 ? 512 : s.FKeyNodeSize;
+  std::vector<std::pair<Int64, Int64>> ranges;
+  bool keys = false;
+  for (Integer i = 0; i < s.FNumIndexs && static_cast<size_t>(i + 1) < FHeadsCaptured.size(); ++i) {
+    if (!FHeadsCaptured[static_cast<size_t>(i + 1)]) continue;
+    keys = true;
+    const TzvTree* tree = s.GetTree(i);
+    ranges.emplace_back(static_cast<Int64>(TreeHeadOffset(s.FKeyLevel, tree->FTreeID)), TzvTreeHead::kSize);
+    for (const auto& [id, dirty] : tree->FDirtyNodes) ranges.emplace_back(s.NodeOfs(id), nodeSize);
+  }
+  for (Integer node : FDelNodeList) ranges.emplace_back(s.NodeOfs(node), nodeSize);
+  if (FHeadsCaptured.size() > 1 && FHeadsCaptured.back()) {
+    keys = true;
+    ranges.emplace_back(0, static_cast<Int64>(TzvKeyHead8::kSize));
+  }
+  if (keys || !ranges.empty()) JournalCoverRanges(*s.FKeyHandle, ranges);
+}
 
 // Records through the data file's write-back cache, then the freed slots, then the head.
 // A failure leaves the file with part of the writes; the cache is turned off (written) on
@@ -255,6 +285,12 @@ void TzvShareContext::RelHeads() {
 }
 
 void TzvShareContext::RelRecs() {
+  // The record locks the transaction gives back go in as few calls as their places allow.
+  struct TBatch {
+    TzvShared& S;
+    explicit TBatch(TzvShared& Shared) : S(Shared) { S.BeginUnlockBatch(); }
+    ~TBatch() { S.EndUnlockBatch(); }
+  } batch(*FShared);
   for (TzvRecList& l : FStateList) l.clear();
   FStatesBuilt = false;
   FDelElemList.clear();

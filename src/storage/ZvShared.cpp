@@ -284,6 +284,9 @@ void TzvShared::Open(bool Schema) {
   // the data head, the schema, the index file
   ReadHead(false, true);
   if (Schema) ReadSchema();
+  // Records are locked at ghost offsets only (record locks, the whole-table lock): no lock
+  // can lie on a slot's own bytes, so slot reads and writes need no lock test.
+  if (Schema && FFieldOffset > 0) FDataHandle->SetLockFreeFrom(FFieldOffset);
   if (!FNonIndexed && FNumIndexs > 0) {
     try {
       OpenBTree();

@@ -158,6 +158,11 @@ class TzvShared : public IzvFieldDefsOwner, public IzvNodeStore, public IzvRecor
   TzvGetResult HoldLock(IzvCursor* Cursor, Integer RecNo, bool Retry, const String& Text);
   void ReleaseLock(const IzvCursor* Cursor, Integer RecNo);
   void ReleaseLocks(const IzvCursor* Cursor, bool Force);
+  // Record unlocks between the two (nested: the outermost pair) are gathered and made at the
+  // end, records that follow each other in one call where the process holds nothing else
+  // between them. EndUnlockBatch never raises (failures go to the unlock error handler).
+  void BeginUnlockBatch();
+  void EndUnlockBatch();
   void DropLock(const IzvCursor* Cursor, Integer RecNo) override;
   // A cursor's locks, and its records captured by the transaction, pass to another cursor of
   // this table.
@@ -274,6 +279,8 @@ class TzvShared : public IzvFieldDefsOwner, public IzvNodeStore, public IzvRecor
   IzvShareContext* FShareCtx = nullptr;  // not owned: the transaction's
   std::unique_ptr<TzvRecMap> FLockMap;
   Integer FHeadCount = 0, FCtrlCount = 0, FBTreeCount = 0;
+  Integer FUnlockBatchDepth = 0;
+  std::vector<Integer> FUnlockBatch;  // record locks to give back at the end of the batch
   String FJournalFolder;      // the folder whose journals cover this table
   Int64 FSeenRecoveryGen = 0; // the recovery generation the cached window and nodes belong to
   bool FHeadDirty = false;
@@ -341,7 +348,8 @@ class TzvShared : public IzvFieldDefsOwner, public IzvNodeStore, public IzvRecor
   // Under the thread's write guard, journals the slots RecNos as they stand, without a sync:
   // a writer that names the slots it is about to write first pays one journal sync for all
   // of them instead of one per scattered slot. Does nothing without an active journal.
-  void JournalSlots(const std::vector<Integer>& RecNos);
+  // With Head the data head is named too. Adjacent slots are journaled as one range.
+  void JournalSlots(const std::vector<Integer>& RecNos, bool Head = false);
 };
 
 // Lock message helpers.

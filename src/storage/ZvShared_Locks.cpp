@@ -13,6 +13,8 @@
 #include "ZvShared.h"
 #include "ZvJournal.h"
 
+#include <algorithm>
+
 #include "Format.h"
 #include "uException.h"
 #include "ZvBTree.h"
@@ -177,6 +179,10 @@ void TzvShared::CheckJournals() {
 Int64 TzvShared::RecoveryGen() const { return FJournalFolder.empty() ? 0 : JournalGeneration(FJournalFolder); }
 
 void TzvShared::UnlockRec(Integer RecNo) {
+  if (FUnlockBatchDepth > 0 && FDataLevel >= 10) {
+    FUnlockBatch.push_back(RecNo);
+    return;
+  }
   try {
     if (FDataLevel < 10)
       FDataHandle->Unlock(RecordOfs(RecNo), FDiskBufSize, true);
@@ -318,9 +324,26 @@ void TzvShared::ReleaseLocks(const IzvCursor* Cursor, bool Force) {
     if (Force || e->FCursor == Cursor) drop.push_back(e);
   }
   it.reset();
+  BeginUnlockBatch();
   for (TzvRecBase* e : drop) {
     if (!LockInContext(e->FOldRecNo) && FDataHandle && FDataHandle->IsOpen()) UnlockRec(e->FOldRecNo);
     FLockMap->Remove(e);
+  }
+  EndUnlockBatch();
+}
+
+void TzvShared::BeginUnlockBatch() { ++FUnlockBatchDepth; }
+
+void TzvShared::EndUnlockBatch() {
+  if (FUnlockBatchDepth <= 0 || --FUnlockBatchDepth > 0 || FUnlockBatch.empty()) return;
+  std::vector<Integer> groups;
+  groups.swap(FUnlockBatch);
+  if (!FDataHandle || !FDataHandle->IsOpen()) return;
+  std::sort(groups.begin(), groups.end());
+  try {
+    FDataHandle->GroupUnlockRecs(groups, RecLockUser());
+  } catch (const Exception& e) {
+    HandleUnlockError(e);
   }
 }
 

@@ -87,6 +87,9 @@ void TzvShared::OpenBTree() {
   // read past the trees' buffers.
   if (FKeyDataSize + static_cast<Integer>(kzvNodeHeadSize) > FTreeNodeSize)
     throw EDatabaseError(u"Index damaged (%s %d) '%s' at %d", {u"Size", FKeyNodeSize, FTableName, 0});
+  // The heads lie in node 0 and are read and written under real-offset locks; the trees are
+  // locked through ghost lock groups only, so node reads and writes need no lock test.
+  if (FKeyNodeSize > 0) FKeyHandle->SetLockFreeFrom(FKeyNodeSize);
   for (Integer i = 0; i < TreeCount(); ++i) {
     TzvTree* t = GetTree(i);
     t->ReadTreeHead();

@@ -399,10 +399,14 @@ void TzvShared::DataEvent(IzvCursor* Sender, TzvDataEvent Event, Integer RecNo, 
 
 // ---- Write journal ---------------------------------------------------------------------------
 
-void TzvShared::JournalSlots(const std::vector<Integer>& RecNos) {
+void TzvShared::JournalSlots(const std::vector<Integer>& RecNos, bool Head) {
   if (!JournalActive()) return;
+  std::vector<std::pair<Int64, Int64>> ranges;
+  ranges.reserve(RecNos.size() + 1);
   for (Integer r : RecNos)
-    if (r >= 1) JournalCover(*FDataHandle, RecordOfs(r), FDiskBufSize);
+    if (r >= 1) ranges.emplace_back(RecordOfs(r), FDiskBufSize);
+  if (Head) ranges.emplace_back(FDataHeadOffset, FDataHeadSize);
+  JournalCoverRanges(*FDataHandle, ranges);
 }
 
 }  // namespace ledgora

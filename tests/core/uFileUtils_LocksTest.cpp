@@ -536,6 +536,54 @@ TEST_F(GroupTest, SmallGroupSizeLocksTheProbeByteApart) {
   EXPECT_EQ(other->GroupProbe(1, 4), loNone);
 }
 
+// Record locks of groups that follow each other go back together, and the result is the same
+// as one by one: every group is free for another owner and the counts are down. A lock the
+// object still holds inside the run (a byte of group 6 no record lock covers) stays, its run
+// then being given back group by group. Both group sizes: the small one locks probe bytes apart.
+TEST_F(GroupTest, RecordLocksOfARunGoBackTogether) {
+  struct Case {
+    const char* Name;
+    Integer GroupSize;
+    bool KeepOne;  // the object also holds the last byte of group 6
+  };
+  const Case cases[] = {
+      {"large groups", 262144, false},
+      {"small groups", 64, false},
+      {"another lock inside the run", 262144, true},
+      {"small groups, another lock inside", 64, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = "run" + std::to_string(++n) + ".dat";
+    TOSFile* f = Group(name);
+    TOSFile* other = Group(name, true);
+    f->SetGroupSize(c.GroupSize);
+    other->SetGroupSize(c.GroupSize);
+    const std::vector<Integer> groups{2, 5, 6, 7, 9};
+    for (Integer g : groups) ASSERT_EQ(f->GroupLockRec(g, 3, false, u""), loExcl);
+    const Int64 kept = f->GroupOffset(7, 0, loNone) - 1;
+    if (c.KeepOne) {
+      ASSERT_EQ(f->Lock(kept, 1, false, true), loShare);
+    }
+    f->GroupUnlockRecs(groups, 3);
+    EXPECT_EQ(f->GetGroupCounts().Count(3), 0);
+    EXPECT_EQ(f->LockCount(), c.KeepOne ? 1 : 0);
+    for (Integer g : groups) {
+      SCOPED_TRACE(g);
+      EXPECT_EQ(other->GroupProbe(g, 3), loNone);
+      EXPECT_EQ(other->GroupLockRec(g, 5, false, u""), loExcl);
+      other->GroupUnlockRec(g, 5);
+    }
+    if (c.KeepOne) {
+      EXPECT_EQ(other->Lock(kept, 1, true, true), loNone) << "the other lock is still held";
+      f->Unlock(kept, 1, true);
+    }
+    EXPECT_EQ(f->LockCount(), 0);
+    EXPECT_EQ(other->LockCount(), 0);
+  }
+}
+
 TEST_F(GroupTest, GroupLockTakesProbesAndSlotsAllOrNothing) {
   TOSFile* f = Group("gl.dat");
   TOSFile* other = Group("gl.dat", true);
@@ -589,6 +637,41 @@ TEST_F(GroupTest, RetryProbeNamesTheHolders) {
   EXPECT_EQ(locks[0], loShare) << "the scan succeeded";
   EXPECT_EQ(locks[6], loShare);
   EXPECT_EQ(locks[2], loNone);
+}
+
+// Bytes a file's users lock only at ghost offsets are read and written without testing other
+// handles' locks; below the start of that span, across it, and once the file is closed and
+// opened again, the test still refuses a range another handle holds.
+TEST_F(OSFileTest, LockFreeSpanSkipsTheLockTestOnlyInsideIt) {
+  TOSFile* f = OpenFile("free.dat");
+  TOSFile* other = OtherOwner("free.dat");
+  const std::string bytes(64, 'x');
+  f->WriteFrom(0, bytes.data(), 64);
+  ASSERT_EQ(other->Lock(8, 4, true, false), loShare);
+  ASSERT_EQ(other->Lock(40, 4, true, false), loShare);  // made here only to show the test is skipped
+  struct Case {
+    const char* Name;
+    Int64 Offset;
+    Integer Count;
+    bool Refused;
+  };
+  const Case cases[] = {
+      {"below the span", 8, 4, true},
+      {"across its start", 28, 16, true},
+      {"inside the span", 40, 4, false},
+  };
+  char buf[16] = {};
+  f->SetLockFreeFrom(32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(f->ReadOffset(c.Offset, buf, c.Count) < 0, c.Refused);
+    EXPECT_EQ(f->WriteOffset(c.Offset, bytes.data(), c.Count) < 0, c.Refused);
+  }
+  f->Close();
+  f->OpenAbort(P("free.dat"), ShareAll(), cfOpenAlways, {});
+  EXPECT_LT(f->ReadOffset(40, buf, 4), 0) << "the span is the open file's, not the object's";
+  other->Unlock(8, 4, false);
+  other->Unlock(40, 4, false);
 }
 
 }  // namespace

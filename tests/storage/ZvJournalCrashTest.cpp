@@ -169,8 +169,9 @@ class JournalCrash : public EngineFixture {
   };
 
   // The child's loop: commits until it is killed.
-  static int CommitLoop(ChildProcess& Self, const String& PA, const String& PB, const String& PC) {
+  static int CommitLoop(ChildProcess& Self, const String& PA, const String& PB, const String& PC, bool Reuse) {
     InitCommitPhases();
+    JournalReuse = Reuse;
     Committer c(PA, PB, PC);
     Self.Signal('s');
     for (;;) c.CommitNext();
@@ -218,11 +219,34 @@ class JournalCrash : public EngineFixture {
     AddRecord(*c, r);
   }
   String FPA, FPB, FPC;
+
+  // True when the folder holds a journal; with Marked, only one whose header still carries
+  // its mark (a kept journal stays between commits without it).
+  bool JournalLeft(bool Marked) const {
+    for (auto& e : std::filesystem::directory_iterator(FDir)) {
+      const std::string n = e.path().filename().string();
+      if (!IsJournalName(UTF8ToString(n))) continue;
+      if (!Marked || ReadFile(n).compare(0, 4, "LGJ1") == 0) return true;
+    }
+    return false;
+  }
+
+  // Kills a committing child Kills times at random moments (see the test below); Reuse: the
+  // child keeps its journal between commits.
+  void KillCommits(bool Reuse, unsigned Seed, int Kills);
 };
 
-TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
+TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) { KillCommits(false, 20261217, 300); }
+
+// The same with the journal kept between commits: a kill inside a commit leaves the kept
+// file marked and it is rolled back; a kill between commits leaves it unmarked and ignored.
+TEST_F(JournalCrash, KilledCommitsWithAKeptJournalLeaveEveryCommitWhollyPresentOrAbsent) {
+  KillCommits(true, 20261218, 200);
+}
+
+void JournalCrash::KillCommits(bool Reuse, unsigned Seed, int Kills) {
   MakeTables();
-  const unsigned seed = 20261217;
+  const unsigned seed = Seed;
   std::printf("crash test seed %u\n", seed);
   std::mt19937 rng(seed);
   // Kills land over the child's first few commits (each takes some milliseconds with its
@@ -231,21 +255,18 @@ TEST_F(JournalCrash, KilledCommitsLeaveEveryCommitWhollyPresentOrAbsent) {
   // kills, each kill that found no new commit widens the window, so the test keeps making
   // progress whatever the load; a kill that finds several new commits narrows it again.
   int maxDelayUs = 60000;
-  const int kills = 300;
+  const int kills = Kills;
   int inside = 0;
   Integer lastK = 0;
   for (int i = 0; i < kills; ++i) {
     SCOPED_TRACE(i);
-    ChildProcess child([&](ChildProcess& Self) { return CommitLoop(Self, FPA, FPB, FPC); });
+    ChildProcess child([&](ChildProcess& Self) { return CommitLoop(Self, FPA, FPB, FPC, Reuse); });
     ASSERT_TRUE(child.Started());
     ASSERT_EQ(child.Expect(), 's') << "the child did not start its commits";
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxDelayUs)(rng)));
     ASSERT_EQ(child.Expect(0), 0) << "the child ended on its own";
     child.Kill();
-    bool journal = false;
-    for (auto& e : std::filesystem::directory_iterator(FDir))
-      if (IsJournalName(UTF8ToString(e.path().filename().string()))) journal = true;
-    inside += journal ? 1 : 0;
+    inside += JournalLeft(Reuse) ? 1 : 0;
     // the opens roll the journal back; then every commit is whole across the three tables
     const Integer k = CheckWhole(FPA, FPB, FPC);
     ASSERT_FALSE(HasFailure());
