@@ -745,7 +745,11 @@ void TzvTree::Position(const TKeyString& K, Integer RecNo) {
     for (Integer d = 1; d <= FPathDepth && ok; ++d) ok = FCache[d].NodeID != 0;
     if (ok) return;
   }
-  Integer r = FTreeHead.Unique ? kzvAnyRecNo : RecNo;
+  // A key has one entry in a unique tree, so the entry is found whatever record it names; the
+  // bounds before (0) and after (kzvLastRecNo) every record keep their place, so a range whose
+  // start or end is a whole stored key begins before, or ends after, that key's entry.
+  const bool bound = RecNo == 0 || RecNo == kzvLastRecNo;
+  Integer r = FTreeHead.Unique && !bound ? kzvAnyRecNo : RecNo;
   std::vector<Byte> key(FTreeHead.KeySize, 0);
   std::memcpy(key.data(), K.data(), std::min<size_t>(K.size(), key.size()));
   Search(key.data(), r);

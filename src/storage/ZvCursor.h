@@ -45,7 +45,6 @@ using TzvGetOpts = Set<TzvGetOpt, 8>;
 class TzvShareContext;
 class TzvNewIndexs;
 
-constexpr Integer kzvLastRecNo = static_cast<Integer>(0x80000001);
 
 // The open transaction's key sets for an index of the table: the keys it added and the keys
 // it deleted that the disk index does not show yet (nil for an index without key sets). The

@@ -20,6 +20,8 @@
 namespace ledgora {
 
 constexpr Integer kzvAnyRecNo = static_cast<Integer>(0x80000000);
+// The record number after every record: with a key, the position just past that key's entries.
+constexpr Integer kzvLastRecNo = static_cast<Integer>(0x80000001);
 
 // What an index asks of the cursor whose private fields its key may use.
 class TzvIndexDef;

@@ -30,6 +30,8 @@ class CursorRangesTest : public EngineFixture {
     AddIndex(indexes, u"K", u"K");
     AddIndex(indexes, u"KDesc", u"K", {ixDescending});
     AddIndex(indexes, u"FlagK", u"Flag;K");
+    AddIndex(indexes, u"KU", u"K", {ixUnique});
+    AddIndex(indexes, u"KUDesc", u"K", {ixUnique, ixDescending});
     TzvCreateOptions o;
     o.DataLevel = 13;
     const String path = Path("ranges.dat");
@@ -125,16 +127,26 @@ TEST_F(CursorRangesTest, RangeEndsInclusiveAndExclusiveBothWays) {
       {"exclusive start at the last key", "CA", true, "", false, {}},
       {"exclusive end at the first key", "", false, "AA", true, {}},
   };
-  auto c = Cursor(u"K");
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.Name);
-    const TKeyString s = *t.Start ? KeyFor(*c, t.Start) : TKeyString();
-    const TKeyString e = *t.End ? KeyFor(*c, t.End) : TKeyString();
-    c->SetRange(s, 1, t.StartExcl, e, 1, t.EndExcl);
+  // a unique index holds one entry a key, found whatever record it names: a bound that is a
+  // whole stored key must still fall before (or after) that entry
+  for (const char16_t* index : {u"K", u"KU"}) {
+    auto c = Cursor(index);
+    for (const Case& t : cases) {
+      SCOPED_TRACE(StringToUTF8(index) + ": " + t.Name);
+      const TKeyString s = *t.Start ? KeyFor(*c, t.Start) : TKeyString();
+      const TKeyString e = *t.End ? KeyFor(*c, t.End) : TKeyString();
+      c->SetRange(s, 1, t.StartExcl, e, 1, t.EndExcl);
+      c->MoveToBOF();
+      EXPECT_EQ(Walk(*c, gmNext), t.Expected);
+      c->MoveToEOF();
+      EXPECT_EQ(Walk(*c, gmPrior), Reversed(t.Expected));
+    }
+    // a range pinning one whole key shows that record alone
+    c->SetRange(KeyFor(*c, "AB"), 1, false, KeyFor(*c, "AB"), 1, false);
     c->MoveToBOF();
-    EXPECT_EQ(Walk(*c, gmNext), t.Expected);
+    EXPECT_EQ(Walk(*c, gmNext), (Keys{"AB"}));
     c->MoveToEOF();
-    EXPECT_EQ(Walk(*c, gmPrior), Reversed(t.Expected));
+    EXPECT_EQ(Walk(*c, gmPrior), (Keys{"AB"}));
   }
 }
 
@@ -169,7 +181,7 @@ TEST_F(CursorRangesTest, APrefixIsOneWholeValueOfTheFirstKeyField) {
     SCOPED_TRACE(StringToUTF8(t.Prefix));
     f->SetPrefix(t.Prefix);
     ASSERT_EQ(f->FPrefixKey.size(), 1u);  // one byte for a boolean first field
-    f->MoveToBOF();  // "True" after "Y" is the same prefix: the cursor does not move
+    f->MoveToBOF();                       // "True" after "Y" is the same prefix: the cursor does not move
     EXPECT_EQ(Walk(*f, gmNext), t.Expected);
   }
   // a range under a prefix: the prefix replaces the leading bytes of the given keys
@@ -183,21 +195,29 @@ TEST_F(CursorRangesTest, APrefixIsOneWholeValueOfTheFirstKeyField) {
 
 TEST_F(CursorRangesTest, DescendingIndexRangesRunFromHighToLow) {
   for (const char* k : {"AA", "AB", "BA", "BB", "CA"}) Add(k);
-  auto c = Cursor(u"KDesc");
-  ASSERT_TRUE(c->FActiveIndex->AllDescending());
-  c->MoveToBOF();
-  EXPECT_EQ(Walk(*c, gmNext), (Keys{"CA", "BB", "BA", "AB", "AA"}));
-  c->MoveToEOF();
-  EXPECT_EQ(Walk(*c, gmPrior), (Keys{"AA", "AB", "BA", "BB", "CA"}));
-  // the bounds are byte prefixes, the lower one first; the index shows the higher end first
-  c->SetRange(KeyFor(*c, "AB"), 1, false, KeyFor(*c, "BB"), 1, false);
-  c->MoveToBOF();
-  EXPECT_EQ(Walk(*c, gmNext), (Keys{"BB", "BA", "AB"}));
-  c->SetRange(KeyFor(*c, "AB"), 1, true, KeyFor(*c, "BB"), 1, true);
-  c->MoveToBOF();
-  EXPECT_EQ(Walk(*c, gmNext), (Keys{"BA"}));
-  c->MoveToEOF();
-  EXPECT_EQ(Walk(*c, gmPrior), (Keys{"BA"}));
+  for (const char16_t* index : {u"KDesc", u"KUDesc"}) {
+    SCOPED_TRACE(StringToUTF8(index));
+    auto c = Cursor(index);
+    ASSERT_TRUE(c->FActiveIndex->AllDescending());
+    c->MoveToBOF();
+    EXPECT_EQ(Walk(*c, gmNext), (Keys{"CA", "BB", "BA", "AB", "AA"}));
+    c->MoveToEOF();
+    EXPECT_EQ(Walk(*c, gmPrior), (Keys{"AA", "AB", "BA", "BB", "CA"}));
+    // the bounds are byte prefixes, the lower one first; the index shows the higher end first
+    c->SetRange(KeyFor(*c, "AB"), 1, false, KeyFor(*c, "BB"), 1, false);
+    c->MoveToBOF();
+    EXPECT_EQ(Walk(*c, gmNext), (Keys{"BB", "BA", "AB"}));
+    c->SetRange(KeyFor(*c, "AB"), 1, true, KeyFor(*c, "BB"), 1, true);
+    c->MoveToBOF();
+    EXPECT_EQ(Walk(*c, gmNext), (Keys{"BA"}));
+    c->MoveToEOF();
+    EXPECT_EQ(Walk(*c, gmPrior), (Keys{"BA"}));
+    c->SetRange(KeyFor(*c, "BA"), 1, false, KeyFor(*c, "BA"), 1, false);
+    c->MoveToBOF();
+    EXPECT_EQ(Walk(*c, gmNext), (Keys{"BA"}));
+    c->MoveToEOF();
+    EXPECT_EQ(Walk(*c, gmPrior), (Keys{"BA"}));
+  }
 }
 
 TEST_F(CursorRangesTest, BookmarksRoundTripAndCompareAsBytes) {

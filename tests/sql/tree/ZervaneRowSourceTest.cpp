@@ -360,11 +360,9 @@ TEST_F(RowSources, CreatorSharesOneRowSourcePerFile) {
   DoneRowSourceRegistry();
 }
 
-// On a unique index the table layer's range start currently passes over the entry equal to a
-// start that covers the whole key (the tree positions on the key itself, not before it), so a
-// range pinning a unique primary key reads nothing; the tests above use a primary index that
-// is not unique. Enable this once ranges on unique indexes include their start.
-TEST_F(RowSources, DISABLED_WholeKeyRangeOnAUniquePrimaryIndex) {
+// A range whose bounds cover the whole key of a unique primary index includes the entries equal
+// to its start and its end.
+TEST_F(RowSources, WholeKeyRangeOnAUniquePrimaryIndex) {
   auto t = Co().Table(u"Code", u"ZTEST");
   for (const char16_t* code : {u"A1", u"A2", u"A3"}) Add(*t, code, u"n", u"K", u"G", 1);
   Held s(FCreator.Open(nullptr, u"ZTEST", u"ZTEST"));
