@@ -29,6 +29,7 @@
 #include <array>
 #include <vector>
 
+#include "FindOption.h"
 #include "uException.h"
 #include "nMemShared.h"
 
@@ -37,7 +38,6 @@ namespace ledgora {
 class TnCustomMemTable;
 
 enum TnGetResult { gnBOF, gnEOF, gnOK, gnIgnored, gnLocked, gnError };
-enum TnFindOption { fnExact, fnNext, fnPrior };
 
 struct TnPosition {
   PuDIListNode Row = nullptr;

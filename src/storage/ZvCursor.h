@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DBTypes.h"
+#include "FindOption.h"
 #include "nBits.h"
 #include "Types.h"
 #include "ZvCursorOwner.h"
@@ -41,7 +42,6 @@ struct TzvPosition {
 enum TzvTraverse { zvRecNo, zvKey, zvList, zvLink };
 enum TzvGetOpt { zvLock, zvFilter, zvCheck, zvTry };
 using TzvGetOpts = Set<TzvGetOpt, 8>;
-enum TnFindOption { fnExact, fnNext, fnPrior };
 
 class TzvShareContext;
 class TzvNewIndexs;
