@@ -65,6 +65,7 @@ void RefreshMemTable(TzvContext& Context, TnCustomMemTable* Table) {
     std::vector<TField*> cloned;
     for (TField* f : autos) cloned.push_back(CloneField(f, clone.get()));
     clone->Open();
+    clone->SetIndexName(String());
     TLockPause pause(Table);
     Integer rows = 0;
     for (clone->First(); !clone->Eof(); clone->Next()) {

@@ -139,3 +139,157 @@ TEST(DbMemTableChecks, MissingAndInactiveCodes) {
 
 }  // namespace
 }  // namespace ledgora::test
+
+namespace ledgora::test {
+namespace {
+
+// A table "ZAUTO" with an auto-increment ID, whose new records hold temporary numbers until
+// the outermost commit; the memory table copies them.
+class DbMemTableRefresh : public TableFixture {
+ protected:
+  void SetUp() override {
+    TableFixture::SetUp();
+    TzvFieldSchemaDefs fields;
+    TzvIndexSchemaDefs indexes(&fields);
+    AddField(fields, u"ID", zvAutoInc);
+    AddField(fields, u"Code", zvString, FieldSpec().Size(8));
+    AddIndex(indexes, u"ID", u"ID", {ixPrimary, ixUnique});
+    AddIndex(indexes, u"Code", u"Code", {ixUnique});
+    TzvCreateOptions o;
+    o.Version = ReleaseOfEdition(u'Q');
+    CreateTableFiles(CompanyPath() + u"ZAUTO.DAT", fields, indexes, o);
+    table = Co().Table(u"Code", u"ZAUTO");
+    AddMemField<TnAutoIncField>(mem, u"ID");
+    AddMemField<TnStringField>(mem, u"Code", 8);
+    // Keyed by the number, so rewriting it moves rows within the index being refreshed.
+    mem.AddIndex(u"ID", u"ID", TIndexOptions{ixUnique});
+    mem.AddIndex(u"Code", u"Code", TIndexOptions{ixUnique});
+    mem.SetIndexName(u"ID");
+    mem.SetName(u"Lines");
+    mem.Open();
+  }
+  void TearDown() override {
+    table.reset();
+    TableFixture::TearDown();
+  }
+  // Adds Code to the table and returns the number it got.
+  Integer AddToTable(const String& Code) {
+    table->Append();
+    table->FieldByName(u"Code")->SetAsString(Code);
+    table->Post();
+    return table->FieldByName(u"ID")->GetAsInteger();
+  }
+  void AddToMem(Integer ID, const String& Code) {
+    AppendMemRow(mem, {mem.FieldByName(u"ID"), mem.FieldByName(u"Code")}, {Variant(ID), Variant(Code)});
+  }
+  // The stored number of each code of the table.
+  Integer StoredID(const String& Code) {
+    if (!table->Locate(u"Code", Variant(Code), {})) return 0;
+    return table->FieldByName(u"ID")->GetAsInteger();
+  }
+  // "Code=ID" of the memory table's rows in ID order.
+  std::string MemRows() {
+    std::string s;
+    for (mem.First(); !mem.Eof(); mem.Next())
+      s += StringToUTF8(mem.FieldByName(u"Code")->GetAsString()) + "=" +
+           std::to_string(mem.FieldByName(u"ID")->GetAsInteger()) + " ";
+    return s;
+  }
+
+  std::unique_ptr<TzvTable> table;
+  TnDbMemTable mem{nullptr};
+};
+
+TEST_F(DbMemTableRefresh, TheOutermostCommitReplacesTemporaryNumbersInRowsAndEditBuffer) {
+  TzvDatabase& db = *Co().Company;
+  db.StartTrans();
+  db.StartTrans();
+  const Integer a = AddToTable(u"A"), b = AddToTable(u"B"), c = AddToTable(u"C");
+  for (Integer n : {a, b, c}) ASSERT_LT(n, -1) << "a new record's number is temporary in the transaction";
+  AddToMem(a, u"A");
+  AddToMem(b, u"B");
+  db.AfterTable(&mem);
+  db.AfterTable(&mem);  // listed once
+  EXPECT_EQ(db.Context()->AfterTableList().size(), 1u);
+  mem.Append();  // a pending insert holding a temporary number
+  mem.FieldByName(u"ID")->SetAsInteger(c);
+  mem.FieldByName(u"Code")->SetAsString(u"C");
+
+  db.CommitTrans();  // inner: nothing written, nothing mapped
+  EXPECT_EQ(mem.FieldByName(u"ID")->GetAsInteger(), c);
+  db.CommitTrans();
+
+  ASSERT_EQ(mem.GetState(), dsInsert);
+  EXPECT_EQ(mem.FieldByName(u"ID")->GetAsInteger(), StoredID(u"C"));
+  mem.Post();
+  const std::string expected = "A=" + std::to_string(StoredID(u"A")) + " B=" + std::to_string(StoredID(u"B")) +
+                               " C=" + std::to_string(StoredID(u"C")) + " ";
+  EXPECT_GT(StoredID(u"A"), 0);
+  EXPECT_EQ(MemRows(), expected);
+}
+
+TEST_F(DbMemTableRefresh, ARowBeingEditedIsRewrittenAndStaysTheTablesToPost) {
+  TzvDatabase& db = *Co().Company;
+  db.StartTrans();
+  const Integer a = AddToTable(u"A"), b = AddToTable(u"B");
+  AddToMem(a, u"A");
+  AddToMem(b, u"B");
+  db.AfterTable(&mem);
+  ASSERT_TRUE(mem.Locate(u"Code", Variant(String(u"B")), {}));
+  mem.Edit();
+  mem.FieldByName(u"Code")->SetAsString(u"B2");
+  db.CommitTrans();
+  ASSERT_EQ(mem.GetState(), dsEdit);
+  EXPECT_EQ(mem.FieldByName(u"ID")->GetAsInteger(), StoredID(u"B"));
+  EXPECT_EQ(mem.FieldByName(u"Code")->GetAsString(), u"B2");
+  mem.Cancel();  // the stored row already holds the committed number
+  EXPECT_EQ(MemRows(), "A=" + std::to_string(StoredID(u"A")) + " B=" + std::to_string(StoredID(u"B")) + " ");
+}
+
+TEST_F(DbMemTableRefresh, ARollbackLeavesTheTableAsItWas) {
+  TzvDatabase& db = *Co().Company;
+  db.StartTrans();
+  const Integer a = AddToTable(u"A");
+  AddToMem(a, u"A");
+  db.AfterTable(&mem);
+  mem.Append();
+  mem.FieldByName(u"ID")->SetAsInteger(a - 2);
+  db.RollbackTrans();
+  ASSERT_EQ(mem.GetState(), dsInsert);
+  EXPECT_EQ(mem.FieldByName(u"ID")->GetAsInteger(), a - 2);
+  mem.Cancel();
+  EXPECT_EQ(MemRows(), "A=" + std::to_string(a) + " ");
+  EXPECT_EQ(StoredID(u"A"), 0);
+  // The rolled-back work's row refers to nothing; its owner drops it, and the table takes
+  // part in the next transaction, whose temporary numbers start afresh.
+  mem.First();
+  mem.Delete();
+  db.StartTrans();
+  const Integer n = AddToTable(u"N");
+  AddToMem(n, u"N");
+  db.AfterTable(&mem);
+  db.CommitTrans();
+  EXPECT_TRUE(mem.Locate(u"Code", Variant(String(u"N")), {}));
+  EXPECT_EQ(mem.FieldByName(u"ID")->GetAsInteger(), StoredID(u"N"));
+}
+
+TEST_F(DbMemTableRefresh, AFreedTableLeavesTheList) {
+  TzvDatabase& db = *Co().Company;
+  db.StartTrans();
+  const Integer a = AddToTable(u"A");
+  {
+    TnDbMemTable gone(nullptr);
+    AddMemField<TnAutoIncField>(gone, u"ID");
+    gone.Open();
+    AppendMemRow(gone, {gone.FieldByName(u"ID")}, {Variant(a)});
+    db.AfterTable(&gone);
+    db.AfterTable(&mem);
+    EXPECT_EQ(db.Context()->AfterTableList().size(), 2u);
+  }
+  EXPECT_EQ(db.Context()->AfterTableList().size(), 1u);
+  db.CommitTrans();
+  EXPECT_GT(StoredID(u"A"), 0);
+}
+
+}  // namespace
+}  // namespace ledgora::test
