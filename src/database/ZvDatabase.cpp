@@ -13,6 +13,7 @@
 #include "ZvFileFormat.h"
 #include "ZvMetaData.h"
 #include "ZvSession.h"
+#include "nDbMemTable.h"
 #include "uDomains.h"
 #include "uException.h"
 
@@ -366,7 +367,12 @@ void TzvDatabase::MapSurrogate(const String& TableName, IzvSurrogateField& Field
 }
 void TzvDatabase::AfterCommit(const TzvNotifyEvent& Event) { FContext->AfterCommit(Event); }
 void TzvDatabase::RemoveCommit(const TzvNotifyEvent& Event) { FContext->RemoveCommit(Event); }
-void TzvDatabase::AfterTable(TComponent* Table) { FContext->AddAfterTable(Table); }
+void TzvDatabase::AfterTable(TComponent* Table) {
+  FContext->AddAfterTable(Table);
+  if (auto* mem = dynamic_cast<TnDbMemTable*>(Table)) mem->SetAfterDatabase(this);
+}
+
+void TzvDatabase::RemoveAfterTable(TComponent* Table) { FContext->RemoveAfterTable(Table); }
 void TzvDatabase::EnlistTable(IzvContextTable* Table, bool Locks) { FContext->EnlistTable(Table, Locks); }
 void TzvDatabase::DisableImmediate() { FContext->DisableImmediate(); }
 void TzvDatabase::EnableImmediate() { FContext->EnableImmediate(); }

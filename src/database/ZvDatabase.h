@@ -146,7 +146,10 @@ class TzvDatabase : public TComponent,
   void MapSurrogate(const String& TableName, IzvSurrogateField& Field, bool Check) const;
   void AfterCommit(const TzvNotifyEvent& Event);
   void RemoveCommit(const TzvNotifyEvent& Event);
+  // Lists a memory table for the memory phase of the open transaction's outermost commit; a
+  // database memory table leaves the list again when it is freed.
   void AfterTable(TComponent* Table);
+  void RemoveAfterTable(TComponent* Table);
   void EnlistTable(IzvContextTable* Table, bool Locks);
   void DisableImmediate();
   void EnableImmediate();
@@ -195,6 +198,9 @@ class TzvDatabase : public TComponent,
   bool IsSystemDatabase() const override { return FDatabaseType == dtSystem; }
   IzvWritePermission* CommitPermission() override { return Session(); }
   std::vector<IzvCursorOwner*> Datasets() override { return FDatasets; }
+  // The memory phase of a commit (ZvDatabase_MemTables.cpp): the listed memory tables get
+  // the committed numbers of their auto-increment fields, in their rows and edit buffers.
+  void RefreshMemTables(TzvContext& Context, const std::vector<TComponent*>& AfterTables) override;
   bool CrcMemory() const override;
   String DataFolder() const override { return BasePath(); }
   // ---- Change tracking ----

@@ -29,6 +29,7 @@
 #include <array>
 #include <vector>
 
+#include "FindOption.h"
 #include "uException.h"
 #include "nMemShared.h"
 

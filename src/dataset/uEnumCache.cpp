@@ -63,14 +63,46 @@ TnIndexDataSet* SharedEnumCacheTable() {
   return EnumCacheProvider();
 }
 
+namespace {
+
+struct TEnumCacheColumn {
+  const char16_t* Name;
+  TFieldType DataType;
+  Integer Size;
+};
+
+// The cache table's columns in definition order.
+constexpr TEnumCacheColumn EnumCacheColumns[] = {
+    {EnumTypeFieldName, ftString, 30},        {EnumInactiveFieldName, ftBoolean, 0},
+    {EnumCodeValueFieldName, ftString, 1},    {EnumCodeNameFieldName, ftString, 42},
+    {EnumAltCodeNameFieldName, ftString, 42}, {EnumSortOrderFieldName, ftInteger, 0},
+    {EnumDisplayWidthFieldName, ftInteger, 0},
+};
+
+}  // namespace
+
 void BuildEnumCacheFieldDefs(TnFieldDefs& Defs) {
-  Defs.Add(EnumTypeFieldName, ftString, 30, TFieldAttributes(), 0);
-  Defs.Add(EnumInactiveFieldName, ftBoolean, 0, TFieldAttributes(), 0);
-  Defs.Add(EnumCodeValueFieldName, ftString, 1, TFieldAttributes(), 0);
-  Defs.Add(EnumCodeNameFieldName, ftString, 42, TFieldAttributes(), 0);
-  Defs.Add(EnumAltCodeNameFieldName, ftString, 42, TFieldAttributes(), 0);
-  Defs.Add(EnumSortOrderFieldName, ftInteger, 0, TFieldAttributes(), 0);
-  Defs.Add(EnumDisplayWidthFieldName, ftInteger, 0, TFieldAttributes(), 0);
+  for (const TEnumCacheColumn& c : EnumCacheColumns) Defs.Add(c.Name, c.DataType, c.Size, TFieldAttributes(), 0);
+}
+
+void TEnumCacheTable::DoAfterOpen() {
+  TnCustomMemTable::DoAfterOpen();
+  FFields.Bind(this);
+}
+
+void TEnumCacheTable::DoAfterClose() {
+  FFields = TEnumCacheFields();
+  TnCustomMemTable::DoAfterClose();
+}
+
+bool TEnumCacheTable::BuildFieldDefs(bool InfoQuery) {
+  TnCustomMemTable::BuildFieldDefs(InfoQuery);
+  TFieldDefs& defs = FieldDefs();
+  for (const TEnumCacheColumn& c : EnumCacheColumns)
+    if (defs.IndexOf(c.Name) < 0) defs.Add(c.Name, c.DataType, c.Size, false);
+  // The filler declares no fields: the table makes its own from the definitions.
+  if (!InfoQuery) CreateFields();
+  return true;
 }
 
 void TEnumCacheFields::Bind(TDataSet* Table) {

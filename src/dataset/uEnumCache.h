@@ -16,6 +16,7 @@
 
 #include "nFieldDefs.h"
 #include "nIndexDataSet.h"
+#include "nMemTable.h"
 
 namespace ledgora {
 
@@ -43,6 +44,23 @@ struct TEnumCacheFields {
   TField* SortOrderField = nullptr;
   TField* DisplayWidthField = nullptr;
   void Bind(TDataSet* Table);
+};
+
+// The cache's own memory table: it defines the seven fields itself and binds them on open.
+// The filler adds the rows and the indexes and makes "Unique" current.
+class TEnumCacheTable : public TnCustomMemTable {
+ public:
+  using TnCustomMemTable::TnCustomMemTable;
+  const TEnumCacheFields& CacheFields() const { return FFields; }
+
+ protected:
+  void DoAfterOpen() override;
+  void DoAfterClose() override;
+  // Adds those of the seven definitions that declared fields did not already give, and
+  // creates the fields the table lacks.
+  bool BuildFieldDefs(bool InfoQuery) override;
+
+  TEnumCacheFields FFields;
 };
 
 // Returns the shared cache table; installed at start by the enumeration registry.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DBTypes.h"
+#include "FindOption.h"
 #include "nBits.h"
 #include "Types.h"
 #include "ZvCursorOwner.h"

@@ -17,11 +17,45 @@ using test::ErrorText;
 using test::TRowDataSet;
 using test::TRowIndexDataSet;
 
-// The stand-in cache: two types, TimeUnit with an inactive code and a second description,
-// YesNo without second descriptions.
-struct EnumCacheTable {
+// The cache's rows: two types, TimeUnit with inactive codes and a second description, YesNo
+// without second descriptions.
+void FillEnumCache(TDataSet& Table) {
+  struct Row {
+    const char16_t* type;
+    bool inactive;
+    const char16_t* code;
+    const char16_t* name;
+    const char16_t* alt;
+    Integer sort, width;
+  };
+  const Row rows[] = {
+      {u"TimeUnit", false, u"D", u"Days", nullptr, 0, 8},
+      {u"TimeUnit", false, u"W", u"Weeks", nullptr, 1, 8},
+      {u"TimeUnit", false, u"M", u"Months", u"Lunar cycles", 2, 8},
+      {u"TimeUnit", true, u"X", u"Weekdays", nullptr, 0, 8},
+      {u"TimeUnit", true, u"H", u"Hours", nullptr, 1, 8},
+      {u"YesNo", false, u"Y", u"Yes", nullptr, 0, 3},
+      {u"YesNo", false, u"N", u"No", nullptr, 1, 3},
+  };
+  for (const Row& r : rows) {
+    Table.Append();
+    Table.FieldByName(EnumTypeFieldName)->SetAsString(r.type);
+    Table.FieldByName(EnumInactiveFieldName)->SetAsBoolean(r.inactive);
+    Table.FieldByName(EnumCodeValueFieldName)->SetAsString(r.code);
+    Table.FieldByName(EnumCodeNameFieldName)->SetAsString(r.name);
+    if (r.alt) Table.FieldByName(EnumAltCodeNameFieldName)->SetAsString(r.alt);
+    Table.FieldByName(EnumSortOrderFieldName)->SetAsInteger(r.sort);
+    Table.FieldByName(EnumDisplayWidthFieldName)->SetAsInteger(r.width);
+    Table.Post();
+  }
+}
+
+const TIndexOptions UniqueOption{ixUnique};
+
+// A bare indexed dataset with the cache's fields, standing in for the cache's own table.
+struct StandInCacheTable {
   TRowIndexDataSet table;
-  EnumCacheTable() {
+  StandInCacheTable() {
     table.Add<TnStringField>(EnumTypeFieldName, 30);
     table.Add<TnBooleanField>(EnumInactiveFieldName);
     table.Add<TnStringField>(EnumCodeValueFieldName, 1);
@@ -29,39 +63,44 @@ struct EnumCacheTable {
     table.Add<TnStringField>(EnumAltCodeNameFieldName, 42);
     table.Add<TnIntegerField>(EnumSortOrderFieldName);
     table.Add<TnIntegerField>(EnumDisplayWidthFieldName);
-    table.AddIndex(u"Unique", u"EnumType;Inactive;SortOrder", TIndexOptions{ixUnique});
+    table.AddIndex(u"Unique", u"EnumType;Inactive;SortOrder", UniqueOption);
     table.Open();
-    struct Row {
-      const char16_t* type;
-      bool inactive;
-      const char16_t* code;
-      const char16_t* name;
-      const char16_t* alt;
-      Integer sort, width;
-    };
-    const Row rows[] = {
-        {u"TimeUnit", false, u"D", u"Days", nullptr, 0, 8},
-        {u"TimeUnit", false, u"W", u"Weeks", nullptr, 1, 8},
-        {u"TimeUnit", false, u"M", u"Months", u"Lunar cycles", 2, 8},
-        {u"TimeUnit", true, u"X", u"Weekdays", nullptr, 0, 8},
-        {u"TimeUnit", true, u"H", u"Hours", nullptr, 1, 8},
-        {u"YesNo", false, u"Y", u"Yes", nullptr, 0, 3},
-        {u"YesNo", false, u"N", u"No", nullptr, 1, 3},
-    };
-    for (const Row& r : rows)
-      table.AddRecord({EnumTypeFieldName, EnumInactiveFieldName, EnumCodeValueFieldName, EnumCodeNameFieldName,
-                       EnumAltCodeNameFieldName, EnumSortOrderFieldName, EnumDisplayWidthFieldName},
-                      TKeyValues{Variant(r.type), Variant(r.inactive), Variant(r.code), Variant(r.name),
-                                 r.alt ? Variant(r.alt) : Variant::Null(), Variant(r.sort), Variant(r.width)});
+    FillEnumCache(table);
     table.SetIndexName(u"Unique");
   }
 };
 
-struct EnumCache : ::testing::Test {
-  EnumCacheTable cache;
+// The cache's own memory table, opened and indexed as the enumeration registry fills it.
+struct MemCacheTable {
+  TEnumCacheTable table{nullptr};
+  MemCacheTable() {
+    table.Open();
+    table.AddIndex(u"Unique", u"EnumType;Inactive;SortOrder", UniqueOption);
+    table.AddIndex(u"TypeValue", u"EnumType;CodeValue", TIndexOptions());
+    table.AddIndex(u"TypeActiveValue", u"EnumType;Inactive;CodeValue", TIndexOptions());
+    table.AddIndex(u"TypeDesc", u"EnumType;CodeName", TIndexOptions());
+    table.AddIndex(u"TypeAltDesc", u"EnumType;AltCodeName", TIndexOptions());
+    FillEnumCache(table);
+    table.SetIndexName(u"Unique");
+  }
+};
+
+// Every routine runs over the stand-in (false) and over the cache's own table (true).
+struct EnumCache : ::testing::TestWithParam<bool> {
+  std::unique_ptr<StandInCacheTable> standIn;
+  std::unique_ptr<MemCacheTable> memTable;
+  TnIndexDataSet* tablePtr = nullptr;
   TEnumCacheService service;
+  TnIndexDataSet& table() { return *tablePtr; }
   void SetUp() override {
-    EnumCacheProvider = [this] { return static_cast<TnIndexDataSet*>(&cache.table); };
+    if (GetParam()) {
+      memTable = std::make_unique<MemCacheTable>();
+      tablePtr = &memTable->table;
+    } else {
+      standIn = std::make_unique<StandInCacheTable>();
+      tablePtr = &standIn->table;
+    }
+    EnumCacheProvider = [this] { return tablePtr; };
     DatasetServices().EnumCache = &service;
   }
   void TearDown() override {
@@ -71,7 +110,11 @@ struct EnumCache : ::testing::Test {
   }
 };
 
-TEST_F(EnumCache, CodesAndTheirTexts) {
+std::string TableKindName(const ::testing::TestParamInfo<bool>& Info) {
+  return Info.param ? "MemoryTable" : "StandIn";
+}
+
+TEST_P(EnumCache, CodesAndTheirTexts) {
   struct Case {
     const char16_t* type;
     const char16_t* code;
@@ -99,7 +142,7 @@ TEST_F(EnumCache, CodesAndTheirTexts) {
   EXPECT_EQ(GetEnumDisplayWidth(u"Nothing"), 3);
 }
 
-TEST_F(EnumCache, DescriptionsTurnIntoCodes) {
+TEST_P(EnumCache, DescriptionsTurnIntoCodes) {
   const std::tuple<const char16_t*, const char16_t*, const char16_t*> exact[] = {
       {u"TimeUnit", u"Weeks", u"W"}, {u"TimeUnit", u"weeks", u""},  // case-sensitive
       {u"TimeUnit", u"Wee", u""},                                    // no prefixes
@@ -118,26 +161,26 @@ TEST_F(EnumCache, DescriptionsTurnIntoCodes) {
   };
   for (const auto& [type, text, code] : prefixes)
     EXPECT_EQ(GetEnumCodeByPrefix(type, text), String(code)) << StringToUTF8(text);
-  EXPECT_FALSE(cache.table.IsRanged());
-  EXPECT_FALSE(cache.table.GetFiltered());
+  EXPECT_FALSE(table().IsRanged());
+  EXPECT_FALSE(table().GetFiltered());
 }
 
-TEST_F(EnumCache, RangesAreLiftedByEveryLookup) {
+TEST_P(EnumCache, RangesAreLiftedByEveryLookup) {
   SetEnumCacheRange(u"YesNo", String());
   std::vector<String> codes;
-  TField* code = cache.table.FieldByName(EnumCodeValueFieldName);
-  for (cache.table.First(); !cache.table.Eof(); cache.table.Next()) codes.push_back(code->GetAsString());
+  TField* code = table().FieldByName(EnumCodeValueFieldName);
+  for (table().First(); !table().Eof(); table().Next()) codes.push_back(code->GetAsString());
   EXPECT_EQ(codes, (std::vector<String>{u"Y", u"N"}));
-  EXPECT_TRUE(cache.table.IsRanged());
+  EXPECT_TRUE(table().IsRanged());
   EXPECT_EQ(GetEnumCodeName(u"TimeUnit", u"D"), u"Days");
-  EXPECT_FALSE(cache.table.IsRanged());
-  EXPECT_FALSE(cache.table.GetFiltered());
+  EXPECT_FALSE(table().IsRanged());
+  EXPECT_FALSE(table().GetFiltered());
   SetEnumCacheRange(u"TimeUnit", String());
   ClearEnumCacheRange();
-  EXPECT_FALSE(cache.table.IsRanged());
+  EXPECT_FALSE(table().IsRanged());
 }
 
-TEST_F(EnumCache, ListsOfCodes) {
+TEST_P(EnumCache, ListsOfCodes) {
   struct Case {
     const char16_t* type;
     const char16_t* list;
@@ -156,12 +199,12 @@ TEST_F(EnumCache, ListsOfCodes) {
     EXPECT_EQ(AllEnumCodesListed(c.type, c.list, count), c.all);
     EXPECT_EQ(count, c.count);
   }
-  cache.table.SetFiltered(true);
+  table().SetFiltered(true);
   Integer count;
   AllEnumCodesListed(u"YesNo", u"Y", count);
-  EXPECT_TRUE(cache.table.GetFiltered());  // restored
-  cache.table.SetFiltered(false);
-  EXPECT_FALSE(cache.table.IsRanged());
+  EXPECT_TRUE(table().GetFiltered());  // restored
+  table().SetFiltered(false);
+  EXPECT_FALSE(table().IsRanged());
 
   TStringList names;
   names.Add(u"left over");
@@ -171,6 +214,35 @@ TEST_F(EnumCache, ListsOfCodes) {
   EXPECT_EQ(names[3], u"Weekdays");  // inactive codes follow the active ones
   FillEnumCodeNames(u"TimeUnit", &names, [](const String& Code) { return Code != u"X" && Code != u"H"; });
   EXPECT_EQ(names.Count(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, EnumCache, ::testing::Bool(), TableKindName);
+
+TEST(EnumCacheTable, DefinesAndBindsItsSevenFields) {
+  TEnumCacheTable table(nullptr);
+  table.Open();
+  const std::pair<const char16_t*, TFieldType> expected[] = {
+      {EnumTypeFieldName, ftString},     {EnumInactiveFieldName, ftBoolean}, {EnumCodeValueFieldName, ftString},
+      {EnumCodeNameFieldName, ftString}, {EnumAltCodeNameFieldName, ftString}, {EnumSortOrderFieldName, ftInteger},
+      {EnumDisplayWidthFieldName, ftInteger},
+  };
+  ASSERT_EQ(table.FieldDefs().Count(), 7);
+  for (Integer i = 0; i < 7; ++i) {
+    EXPECT_EQ(table.FieldDefs().GetItem(i)->Name, String(expected[i].first));
+    EXPECT_EQ(table.FieldDefs().GetItem(i)->DataType, expected[i].second);
+    EXPECT_FALSE(table.FieldDefs().GetItem(i)->Required);
+  }
+  EXPECT_EQ(table.FieldByName(EnumTypeFieldName)->GetSize(), 30);
+  EXPECT_EQ(table.FieldByName(EnumCodeNameFieldName)->GetSize(), 42);
+  const TEnumCacheFields& f = table.CacheFields();
+  EXPECT_EQ(f.TypeNameField, table.FieldByName(EnumTypeFieldName));
+  EXPECT_EQ(f.DisplayWidthField, table.FieldByName(EnumDisplayWidthFieldName));
+  // Reopening neither duplicates the definitions nor keeps stale references.
+  table.Close();
+  EXPECT_EQ(table.CacheFields().ValueNameField, nullptr);
+  table.Open();
+  EXPECT_EQ(table.FieldDefs().Count(), 7);
+  EXPECT_EQ(table.CacheFields().ValueNameField, table.FieldByName(EnumCodeValueFieldName));
 }
 
 TEST(EnumCacheProviderHook, LookupsNeedTheProvider) {
@@ -208,7 +280,7 @@ struct EnumFields : EnumCache {
   }
 };
 
-TEST_F(EnumFields, CodesAreEnteredAsCodesOrDescriptions) {
+TEST_P(EnumFields, CodesAreEnteredAsCodesOrDescriptions) {
   struct Case {
     const char16_t* typed;
     const char16_t* stored;
@@ -240,7 +312,7 @@ TEST_F(EnumFields, CodesAreEnteredAsCodesOrDescriptions) {
   EXPECT_THROW(unit->SetAsVariant(Variant(u"")), FieldException);
 }
 
-TEST_F(EnumFields, EqualsComparesCodesOrDescriptions) {
+TEST_P(EnumFields, EqualsComparesCodesOrDescriptions) {
   unit->SetAsString(u"W");
   EXPECT_TRUE(unit->Equals(u"W"));
   EXPECT_TRUE(unit->Equals(u"Weeks"));
@@ -251,7 +323,7 @@ TEST_F(EnumFields, EqualsComparesCodesOrDescriptions) {
   EXPECT_EQ(unit->GetDesc(u"H"), u"Hours");
 }
 
-TEST_F(EnumFields, DomainsSizesAndWidths) {
+TEST_P(EnumFields, DomainsSizesAndWidths) {
   EXPECT_EQ(unit->GetDisplayWidth(), 8);
   EXPECT_EQ(ErrorText([&] { unit->SetEnumType(u"Nothing"); }), "Unit Invalid Enum DomainName Nothing");
   TnEnumField loose(nullptr);
@@ -259,11 +331,13 @@ TEST_F(EnumFields, DomainsSizesAndWidths) {
   loose.SetSize(1);
 }
 
-TEST_F(EnumFields, AFieldWithoutATypeLooksUpItsOwnName) {
+TEST_P(EnumFields, AFieldWithoutATypeLooksUpItsOwnName) {
   TnEnumField yesNo(nullptr);
   yesNo.SetFieldName(u"YesNo");
   EXPECT_EQ(yesNo.GetDisplayTextByValue(Variant(u"Y")), u"Yes");
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, EnumFields, ::testing::Bool(), TableKindName);
 
 }  // namespace
 }  // namespace ledgora

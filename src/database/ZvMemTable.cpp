@@ -1,0 +1,55 @@
+// TzvMemTable: the layout and the first fill from the cache table.
+#include "ZvMemTable.h"
+
+#include "LVDataset_Copy.h"
+#include "ZvTable.h"
+
+namespace ledgora {
+
+TzvMemTable::~TzvMemTable() { SetCacheTable(nullptr); }
+
+void TzvMemTable::SetTableName(const String& Value) {
+  CheckInactive();
+  FTableName = Value;
+}
+
+void TzvMemTable::SetCacheTable(TzvCustomTable* Value) {
+  if (Value == FCacheTable) return;
+  CheckInactive();
+  if (FCacheTable) RemoveFreeNotification(FCacheTable);
+  FCacheTable = Value;
+  if (FCacheTable) {
+    FreeNotification(FCacheTable);
+    if (FTableName.empty()) FTableName = FCacheTable->GetTableName();
+  }
+}
+
+void TzvMemTable::Notification(TComponent* AComponent, TOperation Operation) {
+  TnDbMemTable::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FCacheTable) FCacheTable = nullptr;
+}
+
+bool TzvMemTable::BuildFieldDefs(bool InfoQuery) {
+  if (TnDbMemTable::BuildFieldDefs(InfoQuery) || !FCacheTable) return true;
+  // No declared fields: the cache table's data columns, as fields of this table.
+  FCacheTable->Open();
+  TFieldDefs& defs = FieldDefs();
+  defs.Clear();
+  for (TField* f : FCacheTable->Fields())
+    if (f->GetFieldKind() == fkData) defs.Add(f->GetFieldName(), f->GetDataType(), f->GetSize(), false);
+  if (!InfoQuery) CreateFields();
+  return true;
+}
+
+void TzvMemTable::DoAfterOpen() {
+  if (FCacheTable) {
+    FCacheTable->Open();
+    TFieldArray sourceFields, destFields;
+    InitFieldMaps(FCacheTable, this, sourceFields, destFields);
+    CopyRecords(FCacheTable, this, sourceFields, destFields);
+    First();
+  }
+  TnDbMemTable::DoAfterOpen();
+}
+
+}  // namespace ledgora
