@@ -29,7 +29,6 @@
 #include <array>
 #include <vector>
 
-#include "FindOption.h"
 #include "uException.h"
 #include "nMemShared.h"
 

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "DBTypes.h"
-#include "FindOption.h"
 #include "nBits.h"
 #include "Types.h"
 #include "ZvCursorOwner.h"
