@@ -13,6 +13,7 @@
 #include "ZvFileFormat.h"
 #include "ZvMetaData.h"
 #include "ZvSession.h"
+#include "ZvWordManager.h"
 #include "uDomains.h"
 #include "uException.h"
 

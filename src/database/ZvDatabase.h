@@ -63,6 +63,8 @@ using TzvAuditSink = std::function<void(const TzvAuditEvent& Event)>;
 void SetAuditSink(TzvAuditSink Sink);
 
 class TChangeTracker;
+class TzvWordManager;
+class TzvWordDests;
 
 class TzvDatabase : public TComponent,
                     public IzvCursorDatabase,
@@ -218,6 +220,20 @@ class TzvDatabase : public TComponent,
   // Closes the change trackers; they open again on their next use.
   void RefreshTracking();
 
+  // ---- Word index ----
+  // The word manager of a word table, opened on first use.
+  TzvWordManager* GetWordManager(const String& Name);
+  // The word destinations of a table file from the dictionary's word sources: one for each
+  // word table listed for the table whose manager names word fields (see BuildWordDests).
+  void BuildWordDests(TzvShared* Shared, TzvWordDests& Dests);
+  // Closes the word managers; they open again, with their settings, on their next use.
+  void RefreshWordSources();
+  // Word counting off: no table file of this database feeds a word index.
+  bool FDisableWords = false;
+  std::vector<String> WordDestNames(TzvShared* Shared) override;
+  void WordTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer) override;
+  void EnlistWordTable(const String& Name, TzvContext& Context) override;
+
   // The dataset list: every open table dataset of the database.
   void AddDataset(IzvCursorOwner* Dataset) { FDatasets.push_back(Dataset); }
   void RemoveDataset(IzvCursorOwner* Dataset);
@@ -257,6 +273,7 @@ class TzvDatabase : public TComponent,
   std::map<String, TTableTracking> FTableTracking;  // by upper-case table name
   std::map<String, std::unique_ptr<TChangeTracker>> FChangeTrackers;  // by upper-case name
   const TTableTracking* TrackingOf(const TzvShared* Shared) const;
+  std::map<String, std::unique_ptr<TzvWordManager>> FWordManagers;  // by upper-case name
 };
 
 }  // namespace ledgora
