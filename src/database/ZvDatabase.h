@@ -64,6 +64,7 @@ void SetAuditSink(TzvAuditSink Sink);
 
 class TChangeTracker;
 class TzvWordManager;
+class TzvTable;
 class TzvWordDests;
 
 class TzvDatabase : public TComponent,
@@ -210,8 +211,15 @@ class TzvDatabase : public TComponent,
   // The change tracker of a tracking name, opened on first use.
   IzvChangeTracker* ChangeTracker(const String& Name) override;
   TChangeTracker* FindChangeTracker(const String& Name) const;
-  // Control tables are not logged by this layer.
+  // Control tables ("SYCTRL", and every other table whose name ends in "CTRL") log each
+  // committed row change to their control log ("SYCTLOG", "COCTLOG") when the database has
+  // it; ChangeTrack writes the row, as it alone has the table file's fields.
   void LogControlChange(const Byte*, const Byte*, const String&, WideChar) override {}
+  void EnlistControlLog(TzvContext& Context) override;
+  bool RevertControlCache(TzvShared* Shared, const Byte* Buffer, WideChar ChangeType) override;
+  // The control log of a control table ("SYCTLOG" or "COCTLOG"), opened on first use; nil
+  // when the database has none.
+  TzvTable* ControlLog(const String& LogName);
   Integer TrackHeat(TzvShared* Shared) override;
   String TrackName(TzvShared* Shared) override;
   void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
@@ -273,6 +281,10 @@ class TzvDatabase : public TComponent,
   std::map<String, TTableTracking> FTableTracking;  // by upper-case table name
   std::map<String, std::unique_ptr<TChangeTracker>> FChangeTrackers;  // by upper-case name
   const TTableTracking* TrackingOf(const TzvShared* Shared) const;
+  std::map<String, std::unique_ptr<TzvTable>> FControlLogs;  // by log name
+  // -1 for the system control table, -2 for a module control table, 0 for any other.
+  static SmallInt ControlHeat(const TzvShared* Shared);
+  void WriteControlLog(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType);
   std::map<String, std::unique_ptr<TzvWordManager>> FWordManagers;  // by upper-case name
 };
 
