@@ -143,7 +143,7 @@ void TzvDatabase::Close() {
   FOpen = false;
   FChangeTrackers.clear();
   FWordManagers.clear();
-  FControlLogs.clear();
+  FLookupTables.clear();
   FContext->Close();
   while (FLockCount > 0) Unlock();
   if (FAcquireCount > 0) {

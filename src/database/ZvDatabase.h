@@ -220,6 +220,11 @@ class TzvDatabase : public TComponent,
   // The control log of a control table ("SYCTLOG" or "COCTLOG"), opened on first use; nil
   // when the database has none.
   TzvTable* ControlLog(const String& LogName);
+  // A table dataset of TableName kept open for lookups (domain checks); nil when the
+  // database lacks the table.
+  TzvTable* LookupTable(const String& TableName);
+  // Every browsing table dataset of the database reads its records again.
+  void RefreshTables();
   Integer TrackHeat(TzvShared* Shared) override;
   String TrackName(TzvShared* Shared) override;
   void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
@@ -281,7 +286,7 @@ class TzvDatabase : public TComponent,
   std::map<String, TTableTracking> FTableTracking;  // by upper-case table name
   std::map<String, std::unique_ptr<TChangeTracker>> FChangeTrackers;  // by upper-case name
   const TTableTracking* TrackingOf(const TzvShared* Shared) const;
-  std::map<String, std::unique_ptr<TzvTable>> FControlLogs;  // by log name
+  std::map<String, std::unique_ptr<TzvTable>> FLookupTables;  // by upper-case table name
   // -1 for the system control table, -2 for a module control table, 0 for any other.
   static SmallInt ControlHeat(const TzvShared* Shared);
   void WriteControlLog(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType);

@@ -60,16 +60,24 @@ SmallInt TzvDatabase::ControlHeat(const TzvShared* Shared) {
   return 0;
 }
 
-TzvTable* TzvDatabase::ControlLog(const String& LogName) {
-  auto& slot = FControlLogs[LogName];
-  if (!slot && TableExists(LogName)) {
+TzvTable* TzvDatabase::ControlLog(const String& LogName) { return LookupTable(LogName); }
+
+TzvTable* TzvDatabase::LookupTable(const String& TableName) {
+  auto& slot = FLookupTables[UpperCase(TableName)];
+  if (!slot && TableExists(TableName)) {
     auto t = std::make_unique<TzvTable>();
     t->SetDatabase(this);
-    t->SetTableName(LogName);
+    t->SetTableName(TableName);
     t->Open();
     slot = std::move(t);
   }
   return slot.get();
+}
+
+void TzvDatabase::RefreshTables() {
+  for (IzvCursorOwner* owner : std::vector<IzvCursorOwner*>(FDatasets))
+    if (auto* table = dynamic_cast<TzvCustomTable*>(owner); table && table->GetState() == dsBrowse)
+      table->RefreshTable();
 }
 
 void TzvDatabase::EnlistControlLog(TzvContext& Context) {
