@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TableFixture.h"
+#include "ZvCommit.h"
 #include "ZvMetaData.h"
 
 namespace ledgora::test {
@@ -109,6 +110,33 @@ TEST_F(ControlLog, CommittedControlRowChangesAreLogged) {
   auto plain = co.Table();
   Add(*plain, u"K1", u"x", u"N", u"G", 1);
   EXPECT_EQ(Log(), "A:ZZ:ZZ\\Colour=red@1 U:ZZ:ZZ\\Colour=blue@2 D:ZZ:ZZ\\Colour=blue@2");
+}
+
+// A commit that fails after its writes began tells the revert-caches handler which control
+// rows to take back: a new row as deleted, a changed one with its stored value.
+TEST_F(ControlLog, AFailedCommitRevertsTheControlCaches) {
+  auto& co = Co();
+  CreateControlTables(co, CompanyPath());
+  auto t = co.Table(u"UserName", u"ZZCTRL");
+  Set(*t, u"ZZ\\Kept", Variant(String(u"old")), 1);
+  std::vector<std::string> reverted;
+  co.Company->FOnRevertCaches = [&](const String& User, const String& Name, const Variant& Value, Integer Revision,
+                                    const String& ChangeType) {
+    reverted.push_back(StringToUTF8(ChangeType) + ":" + StringToUTF8(User) + ":" + StringToUTF8(Name) + "=" +
+                       StringToUTF8(VarToStr(Value)) + "@" + std::to_string(Revision));
+  };
+  co.Company->StartTrans();
+  Set(*t, u"ZZ\\Kept", Variant(String(u"new")), 2);
+  Set(*t, u"ZZ\\Added", Variant(String(u"x")), 1);
+  SetCommitWriteHook([] { throw EDatabaseError(u"disk gone"); });
+  EXPECT_EQ(ErrorText([&] { co.Company->CommitTrans(); }), "disk gone");
+  SetCommitWriteHook(nullptr);
+  if (co.Company->InTransaction()) co.Company->RollbackTrans();
+  // the engine may tell a row more than once as it unwinds; what counts is which rows
+  std::sort(reverted.begin(), reverted.end());
+  reverted.erase(std::unique(reverted.begin(), reverted.end()), reverted.end());
+  EXPECT_EQ(reverted, (std::vector<std::string>{"D:ZU:ZZ\\Added=x@1", "U:ZU:ZZ\\Kept=old@1"}));
+  co.Company->FOnRevertCaches = nullptr;
 }
 
 }  // namespace
