@@ -13,6 +13,8 @@
 #include "ZvFileFormat.h"
 #include "ZvMetaData.h"
 #include "ZvSession.h"
+#include "ZvTable.h"
+#include "ZvWordManager.h"
 #include "nDbMemTable.h"
 #include "uDomains.h"
 #include "uException.h"
@@ -141,6 +143,8 @@ void TzvDatabase::Close() {
   if (!FOpen) return;
   FOpen = false;
   FChangeTrackers.clear();
+  FWordManagers.clear();
+  FLookupTables.clear();
   FContext->Close();
   while (FLockCount > 0) Unlock();
   if (FAcquireCount > 0) {

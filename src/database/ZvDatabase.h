@@ -63,6 +63,9 @@ using TzvAuditSink = std::function<void(const TzvAuditEvent& Event)>;
 void SetAuditSink(TzvAuditSink Sink);
 
 class TChangeTracker;
+class TzvWordManager;
+class TzvTable;
+class TzvWordDests;
 
 class TzvDatabase : public TComponent,
                     public IzvCursorDatabase,
@@ -214,8 +217,20 @@ class TzvDatabase : public TComponent,
   // The change tracker of a tracking name, opened on first use.
   IzvChangeTracker* ChangeTracker(const String& Name) override;
   TChangeTracker* FindChangeTracker(const String& Name) const;
-  // Control tables are not logged by this layer.
+  // Control tables ("SYCTRL", and every other table whose name ends in "CTRL") log each
+  // committed row change to their control log ("SYCTLOG", "COCTLOG") when the database has
+  // it; ChangeTrack writes the row, as it alone has the table file's fields.
   void LogControlChange(const Byte*, const Byte*, const String&, WideChar) override {}
+  void EnlistControlLog(TzvContext& Context) override;
+  bool RevertControlCache(TzvShared* Shared, const Byte* Buffer, WideChar ChangeType) override;
+  // The control log of a control table ("SYCTLOG" or "COCTLOG"), opened on first use; nil
+  // when the database has none.
+  TzvTable* ControlLog(const String& LogName);
+  // A table dataset of TableName kept open for lookups (domain checks); nil when the
+  // database lacks the table.
+  TzvTable* LookupTable(const String& TableName);
+  // Every browsing table dataset of the database reads its records again.
+  void RefreshTables();
   Integer TrackHeat(TzvShared* Shared) override;
   String TrackName(TzvShared* Shared) override;
   void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
@@ -223,6 +238,20 @@ class TzvDatabase : public TComponent,
   void EnlistChangeTables(const String& Name, TzvContext& Context) override;
   // Closes the change trackers; they open again on their next use.
   void RefreshTracking();
+
+  // ---- Word index ----
+  // The word manager of a word table, opened on first use.
+  TzvWordManager* GetWordManager(const String& Name);
+  // The word destinations of a table file from the dictionary's word sources: one for each
+  // word table listed for the table whose manager names word fields (see BuildWordDests).
+  void BuildWordDests(TzvShared* Shared, TzvWordDests& Dests);
+  // Closes the word managers; they open again, with their settings, on their next use.
+  void RefreshWordSources();
+  // Word counting off: no table file of this database feeds a word index.
+  bool FDisableWords = false;
+  std::vector<String> WordDestNames(TzvShared* Shared) override;
+  void WordTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer) override;
+  void EnlistWordTable(const String& Name, TzvContext& Context) override;
 
   // The dataset list: every open table dataset of the database.
   void AddDataset(IzvCursorOwner* Dataset) { FDatasets.push_back(Dataset); }
@@ -263,6 +292,11 @@ class TzvDatabase : public TComponent,
   std::map<String, TTableTracking> FTableTracking;  // by upper-case table name
   std::map<String, std::unique_ptr<TChangeTracker>> FChangeTrackers;  // by upper-case name
   const TTableTracking* TrackingOf(const TzvShared* Shared) const;
+  std::map<String, std::unique_ptr<TzvTable>> FLookupTables;  // by upper-case table name
+  // -1 for the system control table, -2 for a module control table, 0 for any other.
+  static SmallInt ControlHeat(const TzvShared* Shared);
+  void WriteControlLog(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType);
+  std::map<String, std::unique_ptr<TzvWordManager>> FWordManagers;  // by upper-case name
 };
 
 }  // namespace ledgora

@@ -57,11 +57,13 @@ const TzvDatabase::TTableTracking* TzvDatabase::TrackingOf(const TzvShared* Shar
 }
 
 Integer TzvDatabase::TrackHeat(TzvShared* Shared) {
+  if (const SmallInt heat = ControlHeat(Shared)) return heat;
   const TTableTracking* t = TrackingOf(Shared);
   return t ? t->Heat : 0;
 }
 
 String TzvDatabase::TrackName(TzvShared* Shared) {
+  if (ControlHeat(Shared) != 0) return UpperCase(Shared->FRawTableName);
   const TTableTracking* t = TrackingOf(Shared);
   return t ? t->TrackName : String();
 }
@@ -89,6 +91,10 @@ void TzvDatabase::EnlistChangeTables(const String& Name, TzvContext& Context) {
 
 void TzvDatabase::ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,
                               Integer ChangeSize) {
+  if (ControlHeat(Shared) != 0) {
+    WriteControlLog(Shared, Buffer, OldBuffer, ChangeType);
+    return;
+  }
   const TTableTracking* t = TrackingOf(Shared);
   if (t == nullptr) return;
   TzvTrackState state;

@@ -200,6 +200,7 @@ void TzvCustomTable::InternalOpen() {
 void TzvCustomTable::InternalClose() {
   TnIndexDataSet::InternalClose();
   if (FDatabase) FDatabase->RemoveDataset(this);
+  FWordDests.reset();
   FLookup.reset();
   FCursor.reset();
   BindFields(false);

@@ -22,6 +22,7 @@
 
 #include "ZvCommit.h"
 #include "ZvCursorOwner.h"
+#include "ZvWordDests.h"
 #include "nIndexDataSet.h"
 
 namespace ledgora {
@@ -144,6 +145,14 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   // matched pair of different types.
   void CopyCustomFieldsTo(TzvCustomTable* Dest);
 
+  // ---- word index ----
+  // The table's word destination for Manager, nil when the table does not feed it.
+  TzvWordDest* WordDest(IzvWordManager* Manager);
+  // Takes the current record's words out of Manager's index (the manager must be started).
+  void WordUndo(IzvWordManager* Manager);
+  // Counts the current record's words into Dest's index (its manager must be started).
+  void WordAdd(TzvWordDest* Dest);
+
   // ---- events ----
   TzvDataEventHandler OnDataEvent;
   TzvTableUpdatedEvent OnTableUpdated;
@@ -255,6 +264,7 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   TzvCustomTable* FCloneTable = nullptr;
   Integer FRecordBytes = 0;  // the cursor's record buffer size
   Integer FKeyBytes = 0;     // the table's longest key
+  std::unique_ptr<TzvWordDests> FWordDests;  // built on first use, dropped at close
 };
 
 // The table dataset that applications and scripts create by name.

@@ -7,6 +7,7 @@
 #include "ZvFieldDefs.h"
 #include "ZvShared.h"
 #include "ZvTable.h"
+#include "ZvTracking.h"
 
 namespace ledgora {
 
@@ -195,6 +196,31 @@ void TzvCustomTable::CopyCustomFieldsTo(TzvCustomTable* Dest) {
     else
       dst->SetAsVariant(src->GetAsVariant());
   }
+}
+
+}  // namespace ledgora
+
+namespace ledgora {
+
+TzvWordDest* TzvCustomTable::WordDest(IzvWordManager* Manager) {
+  CheckActive();
+  if (!FWordDests) {
+    FWordDests = std::make_unique<TzvWordDests>();
+    TzvShared* shared = FCloneTable ? FCloneTable->FShared : FShared;
+    if (FDatabase) FDatabase->BuildWordDests(shared, *FWordDests);
+  }
+  for (Integer i = 0; i < FWordDests->Count(); ++i)
+    if (FWordDests->GetItem(i)->FWordManager == Manager) return FWordDests->GetItem(i);
+  return nullptr;
+}
+
+void TzvCustomTable::WordUndo(IzvWordManager* Manager) {
+  if (TzvWordDest* dest = WordDest(Manager)) ledgora::WordUndo(*dest, ActiveBuffer());
+}
+
+void TzvCustomTable::WordAdd(TzvWordDest* Dest) {
+  CheckActive();
+  if (Dest) WordSolo(*Dest, ActiveBuffer(), 1);
 }
 
 }  // namespace ledgora
