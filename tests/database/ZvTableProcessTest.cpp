@@ -64,8 +64,11 @@ int Worker(ChildProcess& C, const String& Sys, const String& Company, int Id) {
       case 'F': {  // the committed change, after a refresh
         t->RefreshTable();
         if (!t->Locate(u"Code", Variant(String(u"R1")), {})) return 5;
-        C.Signal(t->FieldByName(u"Name")->GetAsString().rfind(u"changed by ", 0) == 0 && t->TryLock() ? 'y' : 'n');
-        t->Unlock();
+        const bool seen = t->FieldByName(u"Name")->GetAsString().rfind(u"changed by ", 0) == 0;
+        const bool locked = t->TryLock();
+        // the lock goes back before the answer, or the next worker's TryLock races with it
+        if (locked) t->Unlock();
+        C.Signal(seen && locked ? 'y' : 'n');
         break;
       }
       case 'Q':
