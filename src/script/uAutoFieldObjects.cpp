@@ -233,6 +233,45 @@ HRESULT TAutoOldValuesMethod::Invoke(TDispParams&, Variant* VarResult) {
 
 TAutoDispatch* TAutoOldValuesMethod::GetAutoDispatch() { return Ensure()->GetAutoDispatch(); }
 
+// ---- fields or clone ----
+
+TAutoFieldsCloneDataset::TAutoFieldsCloneDataset(TnDataSet* Dataset, TnDataSet* CloneDataset, const bool* UseClone)
+    : TAutomatedComponent(Dataset), FDataset(Dataset), FCloneDataset(CloneDataset), FUseClone(UseClone) {}
+
+void TAutoFieldsCloneDataset::CreateAutomationTypes(TAutoDispatch* D) {
+  TAutomatedComponent::CreateAutomationTypes(D);
+  for (TField* f : FDataset->Fields()) {
+    auto* n = dynamic_cast<TnField*>(f);
+    if (n && n->GetUnViewable()) continue;
+    // The clone must carry every published field: a missing one is "Field '%s' not found".
+    TField* clone = FCloneDataset ? FCloneDataset->FieldByName(f->GetFieldName()) : nullptr;
+    D->AddAutoType(new TAutoFieldCloneProperty(f, clone, FUseClone));
+  }
+}
+
+TAutoFieldsCloneDatasetMethod::TAutoFieldsCloneDatasetMethod(TnDataSet* Dataset, TnDataSet* CloneDataset,
+                                                             const bool* UseClone, const String& Name)
+    : TAutoMethod(Name, ataBoth), FDataset(Dataset), FCloneDataset(CloneDataset), FUseClone(UseClone) {
+  FReturnType = varDispatch;
+}
+
+TAutoFieldsCloneDataset* TAutoFieldsCloneDatasetMethod::Ensure() {
+  if (!FFieldsCloneDataset) {
+    FFieldsCloneDataset = new TAutoFieldsCloneDataset(FDataset, FCloneDataset, FUseClone);
+    FFieldsCloneDataset->GetAutoDispatch()->SetParent(GetOwner());
+  }
+  return FFieldsCloneDataset;
+}
+
+HRESULT TAutoFieldsCloneDatasetMethod::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (CallArgCount(Params) > 0) return DISP_E_BADPARAMCOUNT;
+  TAutoFieldsCloneDataset* o = Ensure();
+  if (VarResult) *VarResult = TComponentProxy::Create(o);
+  return S_OK;
+}
+
+TAutoDispatch* TAutoFieldsCloneDatasetMethod::GetAutoDispatch() { return Ensure()->GetAutoDispatch(); }
+
 TAutoTriggerFieldMethod::TAutoTriggerFieldMethod(TnDataSet* Dataset)
     : TAutoMethod(u"TriggerField", TAutoTypeAvailabilitySet{ataPostLine}), FDataset(Dataset) {
   FReturnType = varString;

@@ -95,6 +95,38 @@ class TAutoOldValuesMethod : public TAutoMethod {
   bool FAutoPostingDataset;
 };
 
+// A dataset's viewable fields, each read from the dataset or, while the caller's flag is true,
+// from the same-named field of a clone; a component of the dataset.
+class TAutoFieldsCloneDataset : public TAutomatedComponent {
+ public:
+  // CloneDataset may be null; UseClone is owned by the caller and read at every use.
+  TAutoFieldsCloneDataset(TnDataSet* Dataset, TnDataSet* CloneDataset, const bool* UseClone);
+
+ protected:
+  void CreateAutomationTypes(TAutoDispatch* AutoDispatch) override;
+
+ private:
+  TnDataSet* FDataset;
+  TnDataSet* FCloneDataset;
+  const bool* FUseClone;
+};
+
+// A member without arguments handing out the fields-or-clone object, made on first need.
+class TAutoFieldsCloneDatasetMethod : public TAutoMethod {
+ public:
+  TAutoFieldsCloneDatasetMethod(TnDataSet* Dataset, TnDataSet* CloneDataset, const bool* UseClone,
+                                const String& Name);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+  TAutoDispatch* GetAutoDispatch() override;
+
+ private:
+  TAutoFieldsCloneDataset* Ensure();
+  TnDataSet* FDataset;
+  TnDataSet* FCloneDataset;
+  const bool* FUseClone;
+  TAutoFieldsCloneDataset* FFieldsCloneDataset = nullptr;  // a component of the dataset
+};
+
 class TAutoTriggerFieldMethod : public TAutoMethod {
  public:
   explicit TAutoTriggerFieldMethod(TnDataSet* Dataset);

@@ -138,6 +138,17 @@ void TAutoFieldProperty::SetValue(const Variant& Value) {
   WriteFieldValue(FField, Value);
 }
 
+TAutoFieldCloneProperty::TAutoFieldCloneProperty(TField* Field, TField* CloneField, const bool* UseClone)
+    : TAutoBaseFieldProperty(Field, ataBoth), FCloneField(CloneField ? CloneField : Field), FUseClone(UseClone) {
+  Assert(UseClone != nullptr, u"A clone field property needs its use-clone flag");
+}
+
+bool TAutoFieldCloneProperty::GetReadOnly() const {
+  if (!IsCustomField()) return true;
+  TDataSet* ds = ActiveField()->GetDataSet();
+  return !ds || (ds->GetState() != dsEdit && ds->GetState() != dsInsert);
+}
+
 TAutoAliasedFieldProperty::TAutoAliasedFieldProperty(TField* Field, const String& AliasName, bool ForceReadOnly)
     : TAutoFieldProperty(Field, ForceReadOnly), FAliasName(AliasName) {
   Assert(!AliasName.empty());

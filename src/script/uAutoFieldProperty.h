@@ -20,6 +20,7 @@ class TAutoBaseFieldProperty : public TAutoProperty {
   String GetDomain() const override;
   bool GetRequired() const override { return FField->GetRequired(); }
   void GetDocumentedSize(Integer& Size, Integer& Heat) const override;
+  String GetValuesText(const String& FullFormName) const override;
   bool RefusesReadOnlyItself() const override { return true; }
   TField* GetField() const { return FField; }
 
@@ -70,6 +71,25 @@ class TAutoAliasedFieldProperty : public TAutoFieldProperty {
 
  private:
   String FAliasName;
+};
+
+// A field whose reads and writes go to a clone's same field while the creator's shared flag is
+// true (read at every use), to the field itself otherwise; it is described by the field.
+// Writable only for a custom field whose active dataset is being edited.
+class TAutoFieldCloneProperty : public TAutoBaseFieldProperty {
+ public:
+  // Without a clone field the property always uses Field.
+  TAutoFieldCloneProperty(TField* Field, TField* CloneField, const bool* UseClone);
+  bool GetDeclaredReadOnly() const override { return false; }
+  bool GetReadOnly() const override;
+  void SetValue(const Variant& Value) override { WriteFieldValue(ActiveField(), Value); }
+  Variant GetValue() override { return ReadFieldValue(ActiveField()); }
+
+ private:
+  TField* ActiveField() const { return *FUseClone ? FCloneField : FField; }
+
+  TField* FCloneField;
+  const bool* FUseClone;
 };
 
 // Resynchronises a framework dataset; nothing for others.

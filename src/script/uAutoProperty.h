@@ -14,6 +14,8 @@
 
 namespace ledgora {
 
+class TField;
+
 class ISubStatementHolder;
 
 class TAutoProperty : public TAutoType {
@@ -29,6 +31,8 @@ class TAutoProperty : public TAutoType {
   virtual void SetValue(const Variant& Value) = 0;
   virtual Variant GetValue() = 0;
   virtual String GetValuesText(const String& FullFormName) const;
+  // The allowed values of an enumeration field ("A (First), B (Second)"); empty for others.
+  static String EnumValuesText(const String& FullFormName, TField* Field);
   // The declared size and heat the documentation shows; 0 and 0 unless bound to a field.
   virtual void GetDocumentedSize(Integer& Size, Integer& Heat) const {
     Size = 0;
@@ -110,6 +114,7 @@ class TAutoStringEnumProperty : public TAutoStringProperty {
   TAutoStringEnumProperty(const String& Name, TGetStringFunc GetString, TSetStringProc SetString, const String& Enum,
                           TAutoTypeAvailabilitySet AutoTypeAvail);
   const String& GetEnum() const { return FEnum; }
+  String GetValuesText(const String& FullFormName) const override;
 
  private:
   String FEnum;  // enumeration type name

@@ -450,6 +450,22 @@ HRESULT TAutoDataset::Invoke(TDispParams& Params, Variant* VarResult) {
   return S_OK;
 }
 
+TAutoDelayedDataset::TAutoDelayedDataset(TnDataSet* Dataset, const String& Name, String* Code)
+    : TAutoDataset(Dataset, Name), FCode(Code) {
+  Assert(Code != nullptr, u"A delayed dataset member needs a code variable");
+}
+
+HRESULT TAutoDelayedDataset::Invoke(TDispParams& Params, Variant* VarResult) {
+  if (!FCode->empty()) {
+    auto* keyField = reinterpret_cast<TField*>(FDataset->GetTag());
+    Assert(keyField != nullptr, u"A delayed dataset needs its key field in its Tag");
+    // Empty the variable only once the record is found: a failed search is tried again.
+    FDataset->CheckLocate(keyField->GetFieldName(), TKeyValues{Variant(*FCode)});
+    FCode->clear();
+  }
+  return TAutoDataset::Invoke(Params, VarResult);
+}
+
 TAutoObjectCustomisationMethod::TAutoObjectCustomisationMethod(const String& Name, TLoadCustomisationMethod Method,
                                                                bool UserCodeOptional)
     : TAutoMethod(Name, ataBoth), FMethod(std::move(Method)) {

@@ -88,6 +88,18 @@ class TAutoDataset : public TAutoMethod {
   TnDataSet* FDataset;
 };
 
+// A dataset member that follows a code chosen earlier: on each use, while the caller's code
+// variable holds a text, the dataset is first positioned on that code by its key field (the
+// field its component Tag refers to) and the variable is emptied.
+class TAutoDelayedDataset : public TAutoDataset {
+ public:
+  TAutoDelayedDataset(TnDataSet* Dataset, const String& Name, String* Code);
+  HRESULT Invoke(TDispParams& Params, Variant* VarResult) override;
+
+ private:
+  String* FCode;  // owned by the caller, read at every use
+};
+
 // Stands in for a table the data dictionary does not provide: reads Null, never written.
 class TNullProperty : public TAutoProperty {
  public:

@@ -12,6 +12,7 @@
 #include "nIndexDataSet.h"
 #include "nNumericFields.h"
 #include "nStringFields.h"
+#include "DomainFields.h"
 
 namespace ledgora {
 
@@ -97,6 +98,8 @@ void TDataSetObject::EnumMembers(const TEnumMembersCallback& Callback) {
       auto* n = dynamic_cast<TnField*>(f);
       if (n && n->GetUnViewable()) continue;
       Callback(this, f->GetFieldName());
+      // An enumeration field also offers its display text.
+      if (dynamic_cast<TnEnumField*>(f)) Callback(this, f->GetFieldName() + u"_Text");
     }
   }
   for (const TTextInfo& t : FTexts) Callback(this, t.FTextName);

@@ -161,6 +161,88 @@ TEST_F(TDataSetScripts, OwnerMembersHandOutDatasets) {
   Expect("O.Missing = 1", "", "General access denied error");
 }
 
+TEST_F(TDataSetScripts, DelayedDatasetFollowsThePendingCode) {
+  auto owner = std::make_shared<TAutoStringList>();
+  String pending = u"C";
+  ds->SetTag(reinterpret_cast<intptr_t>(code));
+  owner->GetAutoDispatch()->AddAutoType(new TAutoDelayedDataset(ds, u"Cust", &pending));
+  host.SetObject(u"O", owner->AsVariant());
+  // The code is applied once, then the script's own moves hold.
+  Expect("Print O.Cust.Name\nO.Cust.Next\nPrint O.Cust.Name", "Cog\nDial\n");
+  EXPECT_EQ(pending, u"");
+  pending = u"A";
+  Expect("Print O.Cust.Qty", "1\n");
+  // A code that is not there fails and stays pending.
+  pending = u"Z";
+  Expect("Print O.Cust.Name", "", "not found");
+  EXPECT_EQ(pending, u"Z");
+}
+
+TEST_F(TDataSetScripts, FieldsOrCloneFollowTheSharedFlag) {
+  // The clone carries a custom field the script may write while the clone is edited.
+  auto* clone = new TCustomers();
+  clone->Add<TnStringField>(u"Code", 4);
+  clone->Add<TnStringField>(u"Name", 12);
+  clone->Add<TnIntegerField>(u"Qty");
+  clone->Open();
+  clone->AddRecord({u"Code", u"Name", u"Qty"}, TKeyValues{Variant(u"X"), Variant(u"Xeno"), Variant(9)});
+  clone->First();
+  bool useClone = false;
+  auto owner = std::make_shared<TAutoStringList>();
+  owner->GetAutoDispatch()->AddAutoType(new TAutoFieldsCloneDatasetMethod(ds, clone, &useClone, u"Line"));
+  owner->GetAutoDispatch()->AddAutoType(new TAutoFieldsCloneDatasetMethod(ds, nullptr, &useClone, u"Head"));
+  host.SetObject(u"O", owner->AsVariant());
+  Expect("Print O.Line.Name & O.Head.Name", "AcmeAcme\n");
+  useClone = true;
+  Expect("Print O.Line.Name & O.Line.Qty & O.Head.Name", "Xeno9Acme\n");
+  const struct {
+    const char* Script;
+    const char* Error;
+  } refused[] = {
+      {"O.Line.Name = \"New\"", "General access denied error"},  // only custom fields are written
+      {"Print O.Line(1).Name", "Invalid number of parameters"},
+  };
+  for (const auto& r : refused) Expect(r.Script, "", r.Error);
+  // A clone without a published field fails when the object is first made.
+  auto* thin = new TCustomers();
+  thin->Add<TnStringField>(u"Code", 4);
+  thin->Open();
+  auto other = std::make_shared<TAutoStringList>();
+  other->GetAutoDispatch()->AddAutoType(new TAutoFieldsCloneDatasetMethod(ds, thin, &useClone, u"Thin"));
+  host.SetObject(u"P", other->AsVariant());
+  Expect("Print P.Thin.Code", "", "Field 'Name' not found");
+  delete thin;
+  delete clone;
+}
+
+TEST(TFieldCloneProperty, WritesTheActiveCustomFieldOnlyWhileItIsEdited) {
+  test::TRowIndexDataSet main, clone;
+  TField* note = main.Add<TnStringField>(u"Z_Note", 8);
+  TField* cloneNote = clone.Add<TnStringField>(u"Z_Note", 8);
+  main.Open();
+  clone.Open();
+  main.AddRecord({u"Z_Note"}, TKeyValues{Variant(u"m")});
+  clone.AddRecord({u"Z_Note"}, TKeyValues{Variant(u"c")});
+  main.First();
+  clone.First();
+  bool useClone = true;
+  TAutoFieldCloneProperty p(note, cloneNote, &useClone);
+  EXPECT_EQ(p.GetName(), u"Z_Note");
+  EXPECT_FALSE(p.GetDeclaredReadOnly());
+  EXPECT_TRUE(p.GetReadOnly());
+  clone.Edit();
+  EXPECT_FALSE(p.GetReadOnly());
+  p.SetValue(Variant(u"new"));
+  EXPECT_EQ(cloneNote->GetAsString(), u"new");
+  EXPECT_EQ(note->GetAsString(), u"m");
+  useClone = false;  // read at every use
+  EXPECT_TRUE(p.GetReadOnly());
+  EXPECT_EQ(VarToStr(p.GetValue()), u"m");
+  TAutoFieldCloneProperty alone(note, nullptr, &useClone);
+  useClone = true;
+  EXPECT_EQ(VarToStr(alone.GetValue()), u"m");
+}
+
 TEST_F(TDataSetScripts, FilterThroughTheFilterSortMembers) {
   RegisterScriptFilterLanguage();
   TDataSetAutomation* a = TDataSetAutomation::Of(ds);
