@@ -3,6 +3,8 @@
 
 #include "SysUtils.h"
 #include "VarForEx.h"
+#include "uException.h"
+#include "uReportLangStatements.h"
 
 namespace ledgora {
 
@@ -64,5 +66,61 @@ void TAutoPropertyProperty::SetValue(const Variant& Value) {
 TAutoTranslatedProperty::TAutoTranslatedProperty(TRTTIInterfacedObject* Instance, const TPublishedProperty* PropInfo,
                                                  TAutoTypeAvailabilitySet AutoTypeAvail, const String& TranslatedName)
     : TAutoPropertyProperty(Instance, PropInfo, AutoTypeAvail), FTransName(TranslatedName) {}
+
+namespace {
+
+// The Sub an assigned value carries; "Unknown variant interface" for anything else.
+TSubStatement* SubOf(const Variant& Value) {
+  TSubStatement* sub = nullptr;
+  if (Value.VType() == varUnknown || Value.VType() == varDispatch)
+    sub = dynamic_cast<TSubStatement*>(Value.IntfValue().get());
+  if (!sub) throw NoLogException(u"Unknown variant interface");
+  return sub;
+}
+
+void CheckEventBinding(TRTTIInterfacedObject* Instance, const TPublishedProperty* PropInfo) {
+  Assert(Instance != nullptr && PropInfo != nullptr && PropInfo->Get && PropInfo->Set,
+         u"An event property needs its instance and a readable, writable handler name");
+}
+
+}  // namespace
+
+TAutoSubStatementEventProperty::TAutoSubStatementEventProperty(TRTTIInterfacedObject* Instance,
+                                                               const TPublishedProperty* PropInfo,
+                                                               TAutoTypeAvailabilitySet AutoTypeAvail)
+    : TAutoBaseSubStatementProperty((CheckEventBinding(Instance, PropInfo), PropInfo->Name), varUnknown, AutoTypeAvail),
+      FInstance(Instance), FPropInfo(PropInfo) {}
+
+void TAutoSubStatementEventProperty::SetHandlerName(const String& SubName) {
+  FPropInfo->Set(FInstance, Variant(SubName));
+}
+
+void TAutoSubStatementEventProperty::SetValue(const Variant& Value) {
+  const Variant& v = Value.Deref();
+  if (IsNullOrEmpty(v)) {
+    FSubStatement = Variant();
+    return;
+  }
+  TSubStatement* sub = SubOf(v);
+  FSubStatement = v;
+  SetHandlerName(sub->Name());
+}
+
+TAutoScriptedEventProperty::TAutoScriptedEventProperty(TRTTIInterfacedObject* Instance,
+                                                       const TPublishedProperty* PropInfo,
+                                                       TAutoTypeAvailabilitySet AutoTypeAvail)
+    : TAutoProperty(varOleStr, AutoTypeAvail), FInstance(Instance), FPropInfo(PropInfo) {
+  CheckEventBinding(Instance, PropInfo);
+  FManualTypeConversion = true;  // a Sub must reach SetValue as itself
+}
+
+void TAutoScriptedEventProperty::SetValue(const Variant& Value) {
+  const Variant& v = Value.Deref();
+  String text;
+  if (IsNullOrEmpty(v)) text.clear();
+  else if (v.VType() == varUnknown) text = SubOf(v)->Name();
+  else text = VarToStr(v);
+  FPropInfo->Set(FInstance, Variant(text));
+}
 
 }  // namespace ledgora

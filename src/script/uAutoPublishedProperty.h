@@ -40,4 +40,38 @@ class TAutoTranslatedProperty : public TAutoPropertyProperty {
   String FTransName;
 };
 
+// A scripted-event property (the name of the Sub that handles the event) as a Sub-valued
+// member: the descriptor keeps the assigned Sub alive and writes its name into the property.
+class TAutoSubStatementEventProperty : public TAutoBaseSubStatementProperty {
+ public:
+  TAutoSubStatementEventProperty(TRTTIInterfacedObject* Instance, const TPublishedProperty* PropInfo,
+                                 TAutoTypeAvailabilitySet AutoTypeAvail);
+  bool GetReadOnly() const override { return false; }
+  // Null or Empty releases the Sub and leaves the handler name as it is.
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override { return FSubStatement; }
+
+ private:
+  void SetHandlerName(const String& SubName);
+
+  TRTTIInterfacedObject* FInstance;
+  const TPublishedProperty* FPropInfo;
+  Variant FSubStatement;  // the held Sub
+};
+
+// A scripted-event property as text: a Sub given to it stores the Sub's name.
+class TAutoScriptedEventProperty : public TAutoProperty {
+ public:
+  TAutoScriptedEventProperty(TRTTIInterfacedObject* Instance, const TPublishedProperty* PropInfo,
+                             TAutoTypeAvailabilitySet AutoTypeAvail);
+  String GetName() const override { return FPropInfo->Name; }
+  bool GetReadOnly() const override { return false; }
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override { return Variant(VarToStr(FPropInfo->Get(FInstance))); }
+
+ private:
+  TRTTIInterfacedObject* FInstance;
+  const TPublishedProperty* FPropInfo;
+};
+
 }  // namespace ledgora

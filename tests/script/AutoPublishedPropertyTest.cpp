@@ -4,7 +4,9 @@
 
 #include <map>
 
+#include "AutoScriptHost.h"
 #include "SysUtils.h"
+#include "uAutoCollection.h"
 
 namespace ledgora {
 namespace {
@@ -20,7 +22,7 @@ class TSample : public TExpObject {
       const std::pair<const char16_t*, TPublishedKind> kinds[] = {
           {u"Count", pkInteger}, {u"Letter", pkChar},  {u"On", pkBoolean}, {u"Rate", pkFloat},
           {u"Text", pkString},   {u"Any", pkVariant},  {u"Big", pkInt64},  {u"Kind", pkEnumeration},
-          {u"Fixed", pkString}};
+          {u"Fixed", pkString},  {u"OnClick", pkString}, {u"OnClose", pkString}};
       std::vector<TPublishedProperty> p;
       for (const auto& [name, kind] : kinds) {
         TPublishedProperty e;
@@ -86,6 +88,36 @@ TEST(TPublishedPropertyDescriptors, ReadOnlyAndTranslatedNames) {
   TAutoTranslatedProperty untranslated(&s, s.FindProperty(u"Text"), ataBoth, String());
   EXPECT_EQ(renamed.GetName(), u"Texte");
   EXPECT_EQ(untranslated.GetName(), u"Text");
+}
+
+TEST(TPublishedPropertyDescriptors, EventPropertiesTakeSubsAndNames) {
+  TSample s;
+  auto owner = std::make_shared<TAutoStringList>();
+  TAutoDispatch* d = owner->GetAutoDispatch();
+  d->AddAutoType(new TAutoSubStatementEventProperty(&s, s.FindProperty(u"OnClick"), ataNormalOnly));
+  d->AddAutoType(new TAutoTranslatedProperty(&s, s.FindProperty(u"OnClick"), ataNormalOnly, u"ClickName"));
+  d->AddAutoType(new TAutoScriptedEventProperty(&s, s.FindProperty(u"OnClose"), ataNormalOnly));
+  test::TAutoScriptHost host;
+  host.SetObject(u"O", owner->AsVariant());
+  const struct {
+    const char* Script;
+    const char* Output;
+    const char* Error;
+  } cases[] = {
+      // A Sub given to the event is kept and named in the property; Null releases it only.
+      {"O.OnClick = AddressOf(Handler)\nPrint O.ClickName\nO.OnClick = Null\nPrint O.ClickName", "Handler\nHandler\n", ""},
+      {"O.OnClick = 5", "", "Type mismatch"},  // the declared type refuses it before the descriptor
+      // The text view takes a Sub's name, plain text, or clears on Null.
+      {"O.OnClose = AddressOf(Handler)\nPrint O.OnClose\nO.OnClose = 12\nPrint O.OnClose\nO.OnClose = Null\nPrint \"[\" & O.OnClose & \"]\"",
+       "Handler\n12\n[]\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const auto r = host.Run(std::string("Sub Handler\nEnd Sub\n") + c.Script);
+    if (*c.Error) EXPECT_NE(r.Error.find(c.Error), std::string::npos) << r.Error;
+    else EXPECT_EQ(r.Error, "");
+    EXPECT_EQ(r.Output, c.Output);
+  }
 }
 
 }  // namespace
