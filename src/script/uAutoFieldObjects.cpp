@@ -233,6 +233,17 @@ HRESULT TAutoOldValuesMethod::Invoke(TDispParams&, Variant* VarResult) {
 
 TAutoDispatch* TAutoOldValuesMethod::GetAutoDispatch() { return Ensure()->GetAutoDispatch(); }
 
+// ---- field aliases ----
+
+TScriptFieldAliasProvider ScriptFieldAliasProvider;
+
+void CreateAliasedFields(TAutoDispatch* AutoDispatch, TnDataSet* Table, bool ForceReadOnly) {
+  if (!ScriptFieldAliasProvider) return;
+  for (const TScriptFieldAlias& a : ScriptFieldAliasProvider(Table))
+    if (TField* f = Table->FindField(a.FieldName))
+      AutoDispatch->AddAutoType(new TAutoAliasedFieldProperty(f, a.AliasName, ForceReadOnly));
+}
+
 // ---- fields or clone ----
 
 TAutoFieldsCloneDataset::TAutoFieldsCloneDataset(TnDataSet* Dataset, TnDataSet* CloneDataset, const bool* UseClone)
@@ -247,6 +258,8 @@ void TAutoFieldsCloneDataset::CreateAutomationTypes(TAutoDispatch* D) {
     TField* clone = FCloneDataset ? FCloneDataset->FieldByName(f->GetFieldName()) : nullptr;
     D->AddAutoType(new TAutoFieldCloneProperty(f, clone, FUseClone));
   }
+  // The table's field aliases follow, read-only: they always read the dataset itself.
+  CreateAliasedFields(D, FDataset, true);
 }
 
 TAutoFieldsCloneDatasetMethod::TAutoFieldsCloneDatasetMethod(TnDataSet* Dataset, TnDataSet* CloneDataset,

@@ -4,6 +4,9 @@
 // dataset is freed, the object answers "Object unavailable" instead of touching the field.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "DB.h"
 #include "uAutoCollection.h"
 #include "uAutoFieldProperty.h"
@@ -94,6 +97,20 @@ class TAutoOldValuesMethod : public TAutoMethod {
   TnDataSet* FDataset;
   bool FAutoPostingDataset;
 };
+
+// A field alias of a table's data dictionary, as scripts may name the field.
+struct TScriptFieldAlias {
+  String AliasName;
+  String FieldName;
+};
+// The automated field aliases of a table (aliases marked not automated and fields the table
+// excludes from aliasing left out); installed at start where the data dictionary is known.
+using TScriptFieldAliasProvider = std::function<std::vector<TScriptFieldAlias>(TnDataSet* Table)>;
+extern TScriptFieldAliasProvider ScriptFieldAliasProvider;
+
+// Adds one property per field alias of Table whose field exists, named by the alias and
+// bound to the field; nothing without a provider.
+void CreateAliasedFields(TAutoDispatch* AutoDispatch, TnDataSet* Table, bool ForceReadOnly);
 
 // A dataset's viewable fields, each read from the dataset or, while the caller's flag is true,
 // from the same-named field of a clone; a component of the dataset.

@@ -188,6 +188,15 @@ TEST_F(TDataSetScripts, FieldsOrCloneFollowTheSharedFlag) {
   clone->AddRecord({u"Code", u"Name", u"Qty"}, TKeyValues{Variant(u"X"), Variant(u"Xeno"), Variant(9)});
   clone->First();
   bool useClone = false;
+  // The table's aliases: one for a field it has, one for a field it lacks.
+  TnDataSet* table = ds;
+  ScriptFieldAliasProvider = [table](TnDataSet* T) {
+    return T == table ? std::vector<TScriptFieldAlias>{{u"Client", u"Name"}, {u"Gone", u"Missing"}}
+                      : std::vector<TScriptFieldAlias>{};
+  };
+  struct TReset {
+    ~TReset() { ScriptFieldAliasProvider = nullptr; }
+  } reset;
   auto owner = std::make_shared<TAutoStringList>();
   owner->GetAutoDispatch()->AddAutoType(new TAutoFieldsCloneDatasetMethod(ds, clone, &useClone, u"Line"));
   owner->GetAutoDispatch()->AddAutoType(new TAutoFieldsCloneDatasetMethod(ds, nullptr, &useClone, u"Head"));
@@ -195,12 +204,16 @@ TEST_F(TDataSetScripts, FieldsOrCloneFollowTheSharedFlag) {
   Expect("Print O.Line.Name & O.Head.Name", "AcmeAcme\n");
   useClone = true;
   Expect("Print O.Line.Name & O.Line.Qty & O.Head.Name", "Xeno9Acme\n");
+  // Aliases read the dataset itself, whatever the flag.
+  Expect("Print O.Line.Client", "Acme\n");
   const struct {
     const char* Script;
     const char* Error;
   } refused[] = {
       {"O.Line.Name = \"New\"", "General access denied error"},  // only custom fields are written
       {"Print O.Line(1).Name", "Invalid number of parameters"},
+      {"O.Line.Client = \"New\"", "General access denied error"},
+      {"Print O.Line.Gone", "Error resolving Gone"},
   };
   for (const auto& r : refused) Expect(r.Script, "", r.Error);
   // A clone without a published field fails when the object is first made.
