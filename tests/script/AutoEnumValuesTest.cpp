@@ -88,6 +88,13 @@ TEST_F(TEnumValues, DataSetObjectsListTheTextMemberAfterEachEnumerationField) {
   const std::vector<String> tail{u"Code", u"Who", u"Who_Text", u"Qty"};
   ASSERT_GE(names.size(), tail.size());
   EXPECT_EQ(std::vector<String>(names.end() - 4, names.end()), tail);
+  // The text member gives the code's description; the suffix is matched in this case only.
+  ds.AddRecord({u"Code", u"Who"}, TKeyValues{Variant(u"A"), Variant(u"V")});
+  ds.First();
+  const TSourcePos pos;
+  EXPECT_EQ(VarToStr(o->GetMemberValue(u"Who", pos)), u"V");
+  EXPECT_EQ(VarToStr(o->GetMemberValue(u"Who_Text", pos)), u"Vendor");
+  EXPECT_THROW(o->GetMemberValue(u"Who_TEXT", pos), std::exception);
 }
 
 }  // namespace
