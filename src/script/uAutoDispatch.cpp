@@ -10,6 +10,7 @@
 #include "SysUtils.h"
 #include "uAutoMethod.h"
 #include "uAutoProperty.h"
+#include "uAutoPublishedProperty.h"
 #include "uReportLang.h"
 
 namespace ledgora {
@@ -126,7 +127,8 @@ void TAutoDispatch::SetAutoTypeMode(TAutoTypeAvailability Value) {
 namespace {
 
 bool IsEventProperty(const TAutoType* T) {
-  return dynamic_cast<const TAutoBaseSubStatementProperty*>(T) != nullptr;
+  return dynamic_cast<const TAutoBaseSubStatementProperty*>(T) != nullptr ||
+         dynamic_cast<const TAutoScriptedEventProperty*>(T) != nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "AutoScriptHost.h"
@@ -97,6 +98,12 @@ TEST(TPublishedPropertyDescriptors, EventPropertiesTakeSubsAndNames) {
   d->AddAutoType(new TAutoSubStatementEventProperty(&s, s.FindProperty(u"OnClick"), ataNormalOnly));
   d->AddAutoType(new TAutoTranslatedProperty(&s, s.FindProperty(u"OnClick"), ataNormalOnly, u"ClickName"));
   d->AddAutoType(new TAutoScriptedEventProperty(&s, s.FindProperty(u"OnClose"), ataNormalOnly));
+  // Event properties are not listed among the properties.
+  std::vector<String> listed;
+  d->EnumProperties([&](void*, const String& Name) { listed.push_back(Name); });
+  EXPECT_NE(std::find(listed.begin(), listed.end(), u"ClickName"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), u"OnClick"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), u"OnClose"), listed.end());
   test::TAutoScriptHost host;
   host.SetObject(u"O", owner->AsVariant());
   const struct {
