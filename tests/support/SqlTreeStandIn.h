@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -112,8 +113,12 @@ class TStandInCatalogue : public TRowSourceCreator, public TSqlCatalogue {
     auto it = FTables.find(UpperCase(Table));
     return it == FTables.end() ? 0 : it->second.Rows;
   }
+  bool FieldReadAccess(const String& Table, const String& Field) override {
+    return !Hidden.count(UpperCase(Table) + u"." + UpperCase(Field));
+  }
 
   std::map<String, String> Aliases;  // TABLE.ALIAS to the real field name
+  std::set<String> Hidden;  // TABLE.FIELD of fields the user may not read
   String Denied;                     // permission paths beginning with this are refused
   std::map<String, String> Domains;      // known domains to their meta table (empty for none)
   std::map<String, String> IdRelations;  // TABLE.FIELD of an ID field to the table it refers to

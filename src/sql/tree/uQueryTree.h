@@ -217,6 +217,11 @@ class TExpression : public TSqlTreeNode {
   void SetDataType(TFieldType Value) { FDataType = Value; }
   // The cached size, else computed from the column, value, operands or type and cached.
   virtual Integer GetDataSize() const;
+  // The number domain the value carries: the column's, else the combination of the operands'
+  // (a foreign-currency amount wins over a plain one); empty for a user conversion and COUNT.
+  virtual String GetDomainName() const;
+  // A column below may not be read by the user under the dictionary's field security.
+  virtual bool GetUnviewable() const;
   void SetDataSize(Integer Value) { FDataSize = Value; }
   // For a string type the character count (data size less one, halved for wide text); else 0.
   Integer GetFieldSize() const;

@@ -145,6 +145,9 @@ class TSelectStatement : public TSqlStatementBase {
   void CheckDistinctOrderBy();
   void CheckHavingColumns();
   void AddCrossJoins();
+  // Replaces cross joins of tables that WHERE does not link by cross joins of linked tables.
+  void ResolveCrossJoins();
+  bool IsLinkedByWhere(const TTable* A, const TTable* B) const;
   void ResolveUnion(const TTableList* ParentTables, TCompatibiltyModes Modes);
   // Select items, WHERE, ORDER BY items, GROUP BY items, HAVING and join conditions, in order.
   std::vector<TExpression*> AllClauses() const;

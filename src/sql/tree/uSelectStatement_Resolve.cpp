@@ -144,6 +144,7 @@ void TSelectStatement::ResolveStatement(const TTableList* ParentTables, TCompati
   if (strict) CheckGroupedColumns(FSelectList, u"select list");
   // P. cross joins
   AddCrossJoins();
+  if (HasHint(htAdvancedJoinOpt)) ResolveCrossJoins();
 }
 
 void TSelectStatement::ExpandSelectList() {

@@ -31,6 +31,8 @@ class TSqlCatalogue {
   virtual bool GetIdRelationTable(const String& TableName, const String& FieldName, String& RelatedTable) = 0;
   // The number of records in the table, read from its file.
   virtual Integer GetRawRecordCount(TzvDatabase* Database, const String& TableName) = 0;
+  // The user may read the field of the table; a catalogue without field security allows it.
+  virtual bool FieldReadAccess(const String& /*TableName*/, const String& /*FieldName*/) { return true; }
 };
 
 // The process's catalogue; none until installed (not owned). With none, every FROM name is
