@@ -231,6 +231,10 @@ class TzvDatabase : public TComponent,
   TzvTable* LookupTable(const String& TableName);
   // Every browsing table dataset of the database reads its records again.
   void RefreshTables();
+  // Declares in the loaded dictionary every custom table of the database folder (a data file
+  // with the extension ".LDB") that it does not know yet, as a custom file of the table
+  // designer's module, so that it can be named like any other table.
+  void RefreshCustomDataDictionary();
   Integer TrackHeat(TzvShared* Shared) override;
   String TrackName(TzvShared* Shared) override;
   void ChangeTrack(TzvShared* Shared, const Byte* Buffer, const Byte* OldBuffer, WideChar ChangeType,

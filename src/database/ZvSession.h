@@ -42,6 +42,7 @@
 namespace ledgora {
 
 class TzvDatabase;
+class TnCustomMemTable;
 
 // A live slot of the login file.
 struct TzvSlotInfo {
@@ -143,6 +144,12 @@ class TzvSession : public TComponent, public IzvWritePermission, public IzvToken
   std::vector<TzvSlotInfo> LoadSessions();
   // The number of live session slots.
   Integer ProbeSessions();
+  // Empties Table and gives it one row per live session: the slot's record in the fields the
+  // table has (ID, Session, UserCode, CompanyPath, ...) and in State the slot's hold on the
+  // lock group as a lock outcome (0 none, 1 share, 2 exclusive, 3 probe). LockOps is a lock
+  // scan as a retried operation answers it (element 0 the scan's success, element N slot N);
+  // when it holds no slot entries, the holds are probed on Group instead.
+  void UpdateSessions(TnCustomMemTable& Table, const TLockOpArray& LockOps, Integer Group);
 
   // ---- Company and module holds (group locks of the login file) ----
   static Integer CompanyGroup(Integer CompanyID) { return 2 + CompanyID; }
