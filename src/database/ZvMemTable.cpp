@@ -1,12 +1,16 @@
 // TzvMemTable: the layout and the first fill from the cache table.
 #include "ZvMemTable.h"
 
+#include "DbMemCache.h"
 #include "LVDataset_Copy.h"
 #include "ZvTable.h"
 
 namespace ledgora {
 
-TzvMemTable::~TzvMemTable() { SetCacheTable(nullptr); }
+TzvMemTable::~TzvMemTable() {
+  FMemCache.reset();
+  SetCacheTable(nullptr);
+}
 
 void TzvMemTable::SetTableName(const String& Value) {
   CheckInactive();
@@ -26,7 +30,10 @@ void TzvMemTable::SetCacheTable(TzvCustomTable* Value) {
 
 void TzvMemTable::Notification(TComponent* AComponent, TOperation Operation) {
   TnDbMemTable::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FCacheTable) FCacheTable = nullptr;
+  if (Operation == opRemove && AComponent == FCacheTable) {
+    if (FMemCache) FMemCache->TableFreed();
+    FCacheTable = nullptr;
+  }
 }
 
 bool TzvMemTable::BuildFieldDefs(bool InfoQuery) {
@@ -48,8 +55,14 @@ void TzvMemTable::DoAfterOpen() {
     InitFieldMaps(FCacheTable, this, sourceFields, destFields);
     CopyRecords(FCacheTable, this, sourceFields, destFields);
     First();
+    FMemCache = std::make_unique<TDbMemCache>(FCacheTable, this, FCacheTable->GetDatabase());
   }
   TnDbMemTable::DoAfterOpen();
+}
+
+void TzvMemTable::DoBeforeClose() {
+  FMemCache.reset();
+  TnDbMemTable::DoBeforeClose();
 }
 
 }  // namespace ledgora

@@ -4,6 +4,9 @@
 // record of the cache table when it opens.
 #pragma once
 
+#include <memory>
+
+#include "DbMemCache.h"
 #include "nDbMemTable.h"
 
 namespace ledgora {
@@ -20,15 +23,20 @@ class TzvMemTable : public TnDbMemTable {
   const String& GetTableName() const { return FTableName; }
   void SetCacheTable(TzvCustomTable* Value);
   TzvCustomTable* GetCacheTable() const { return FCacheTable; }
+  // While open with a cache table: the cache that refills the rows after the table's
+  // records change (see TzvDatabase::UpdateCaches).
+  TDbMemCache* GetMemCache() const override { return FMemCache.get(); }
 
  protected:
   bool BuildFieldDefs(bool InfoQuery) override;
   void DoAfterOpen() override;
+  void DoBeforeClose() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   String FTableName;
   TzvCustomTable* FCacheTable = nullptr;
+  std::unique_ptr<TDbMemCache> FMemCache;
 };
 
 }  // namespace ledgora
