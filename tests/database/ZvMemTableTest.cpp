@@ -6,6 +6,8 @@
 #include "ErrorText.h"
 #include "MemTableFixture.h"
 #include "TableFixture.h"
+#include "ZvDatabase.h"
+#include "ZvTable.h"
 #include "nStringFields.h"
 
 namespace ledgora::test {
@@ -42,6 +44,69 @@ TEST_F(ZvMemTableFill, OpensWithTheCacheTablesColumnsOrTheDeclaredOnesAndItsRows
   table.reset();
   EXPECT_EQ(all.GetCacheTable(), nullptr);
   EXPECT_EQ(all.GetRecordCount(), 2);
+}
+
+// The cache follows another dataset's committed changes, takes back a rolled-back one, keeps
+// a pending edit of its own, and leaves the database's list when it closes.
+TEST_F(ZvMemTableFill, CacheFollowsCommitsAndRollbacksOfAnotherDataset) {
+  auto cache = Co().Table();
+  auto writer = Co().Table();
+  Add(*writer, u"A", u"first", u"K", u"G", 1);
+  TzvMemTable mem(nullptr);
+  mem.SetCacheTable(cache.get());
+  mem.AddIndex(u"Code", u"Code", TIndexOptions{ixUnique});
+  mem.Open();
+  ASSERT_EQ(mem.GetRecordCount(), 1);
+  TzvDatabase& db = *Co().Company;
+  ASSERT_EQ(db.MemCaches().size(), 1u);
+  bool eventDirty = false;
+  db.FOnUpdateCaches = [&](bool Dirty) { eventDirty = Dirty; };
+
+  // Committed: the new row and the changed one show, and the event hears the commit.
+  db.StartTrans();
+  Add(*writer, u"B", u"second", u"K", u"G", 2);
+  ASSERT_TRUE(writer->Locate(u"Code", Variant(String(u"A")), {}));
+  writer->Edit();
+  writer->FieldByName(u"Name")->SetAsString(u"renamed");
+  writer->Post();
+  db.CommitTrans();
+  EXPECT_TRUE(eventDirty);
+  EXPECT_EQ(mem.GetRecordCount(), 2);
+  ASSERT_TRUE(mem.Locate(u"Code", Variant(String(u"A")), {}));
+  EXPECT_EQ(mem.FieldByName(u"Name")->GetAsString(), u"renamed");
+  EXPECT_FALSE(mem.GetMemCache()->Dirty());
+
+  // Rolled back: the cache shows the committed rows only.
+  db.StartTrans();
+  Add(*writer, u"C", u"third", u"K", u"G", 3);
+  db.RollbackTrans();
+  EXPECT_EQ(mem.GetRecordCount(), 2);
+  EXPECT_FALSE(mem.Locate(u"Code", Variant(String(u"C")), {}));
+
+  // A memory table in edit keeps its edit; the refill waits for UpdateCache.
+  ASSERT_TRUE(mem.Locate(u"Code", Variant(String(u"B")), {}));
+  mem.Edit();
+  mem.FieldByName(u"Name")->SetAsString(u"local");
+  db.StartTrans();
+  Add(*writer, u"D", u"fourth", u"K", u"G", 4);
+  db.CommitTrans();
+  EXPECT_EQ(mem.GetState(), dsEdit);
+  EXPECT_EQ(mem.FieldByName(u"Name")->GetAsString(), u"local");
+  EXPECT_TRUE(mem.GetMemCache()->Dirty());
+  mem.Cancel();
+  mem.UpdateCache();
+  EXPECT_EQ(mem.GetRecordCount(), 3);
+  EXPECT_FALSE(mem.GetMemCache()->Dirty());
+
+  // Refill on demand of exactly the named tables.
+  mem.Delete();
+  EXPECT_EQ(mem.GetRecordCount(), 2);
+  db.UpdateCaches(std::vector<TnDbMemTable*>{&mem});
+  EXPECT_EQ(mem.GetRecordCount(), 3);
+
+  mem.Close();
+  EXPECT_TRUE(db.MemCaches().empty());
+  EXPECT_EQ(cache->GetMemCache(), nullptr);
 }
 
 }  // namespace
