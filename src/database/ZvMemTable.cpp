@@ -3,6 +3,9 @@
 
 #include "DbMemCache.h"
 #include "LVDataset_Copy.h"
+#include "SysUtils.h"
+#include "ZvFieldAccess.h"
+#include "ZvFiltSort_Object.h"
 #include "ZvTable.h"
 
 namespace ledgora {
@@ -48,6 +51,18 @@ bool TzvMemTable::BuildFieldDefs(bool InfoQuery) {
   return true;
 }
 
+void TzvMemTable::AddAllFields(bool InfoQuery) {
+  (void)InfoQuery;
+  if (!GetAllFields() || !FCacheTable || Fields().empty()) return;
+  FCacheTable->Open();
+  for (TField* f : FCacheTable->Fields()) {
+    if (f->GetFieldKind() != fkData || FindField(f->GetFieldName())) continue;
+    TField* added = CloneField(f, this);
+    added->SetVisible(false);
+    added->SetRequired(false);
+  }
+}
+
 void TzvMemTable::DoAfterOpen() {
   if (FCacheTable) {
     FCacheTable->Open();
@@ -59,6 +74,15 @@ void TzvMemTable::DoAfterOpen() {
   }
   TnDbMemTable::DoAfterOpen();
 }
+
+void TzvMemTable::CheckFieldAccess() {
+  CheckActive();
+  if (!FTableName.empty()) ApplyFieldAccess(this, FTableName, false);
+}
+
+bool TzvMemTable::IsSystem() const { return UpperCase(FTableName).starts_with(u"SY"); }
+
+TFiltSort* TzvMemTable::NewFiltSort() { return new TzvFiltSort(nullptr); }
 
 void TzvMemTable::DoBeforeClose() {
   FMemCache.reset();

@@ -7,6 +7,7 @@
 #include "MemTableFixture.h"
 #include "TableFixture.h"
 #include "ZvDatabase.h"
+#include "ZvFiltSort_Object.h"
 #include "ZvTable.h"
 #include "nStringFields.h"
 
@@ -39,6 +40,28 @@ TEST_F(ZvMemTableFill, OpensWithTheCacheTablesColumnsOrTheDeclaredOnesAndItsRows
   some.Open();
   EXPECT_EQ(some.GetRecordCount(), 2);
   EXPECT_EQ(some.FindField(u"Name"), nullptr);
+
+  // All fields: the undeclared columns join as hidden, non-required fields with the rows' data.
+  TzvMemTable wide(nullptr);
+  AddMemField<TnStringField>(wide, u"Code", 8);
+  wide.SetAllFields(true);
+  wide.AddIndex(u"Code", u"Code", TIndexOptions{ixUnique});
+  wide.SetCacheTable(table.get());
+  wide.Open();
+  ASSERT_TRUE(wide.Locate(u"Code", Variant(String(u"A")), {}));
+  EXPECT_TRUE(wide.FieldByName(u"Code")->GetVisible());
+  for (const char16_t* name : {u"Name", u"Num"}) {
+    TField* f = wide.FindField(name);
+    ASSERT_NE(f, nullptr) << StringToUTF8(name);
+    EXPECT_FALSE(f->GetVisible());
+    EXPECT_FALSE(f->GetRequired());
+  }
+  EXPECT_EQ(wide.FieldByName(u"Name")->GetAsString(), u"first");
+  EXPECT_EQ(wide.FieldByName(u"Num")->GetAsInteger(), 1);
+  wide.Close();
+  wide.Open();  // reopening adds nothing twice
+  EXPECT_EQ(wide.GetFieldCount(), all.GetFieldCount());
+  wide.Close();
 
   // A freed cache table is forgotten; the rows stay.
   table.reset();
@@ -107,6 +130,22 @@ TEST_F(ZvMemTableFill, CacheFollowsCommitsAndRollbacksOfAnotherDataset) {
   mem.Close();
   EXPECT_TRUE(db.MemCaches().empty());
   EXPECT_EQ(cache->GetMemCache(), nullptr);
+}
+
+TEST(ZvMemTableLayout, SystemTablesAndTheSortObject) {
+  struct Case {
+    const char16_t* Name;
+    bool System;
+  } const cases[] = {{u"SYCTRL", true}, {u"syuser", true}, {u"Sy", true}, {u"S", false}, {u"", false},
+                     {u"ARSY", false}, {u"COCTRL", false}};
+  for (const Case& c : cases) {
+    TzvMemTable mem(nullptr);
+    mem.SetTableName(c.Name);
+    EXPECT_EQ(mem.IsSystem(), c.System) << StringToUTF8(c.Name);
+  }
+  TzvMemTable mem(nullptr);
+  EXPECT_NE(dynamic_cast<TzvFiltSort*>(mem.GetFiltSort()), nullptr);
+  EXPECT_EQ(mem.GetFiltSort(), mem.GetFiltSort());
 }
 
 }  // namespace
