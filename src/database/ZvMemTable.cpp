@@ -10,9 +10,12 @@
 
 namespace ledgora {
 
+// An open table may be freed: the cache and the notification go without the closed-table
+// check that SetCacheTable makes.
 TzvMemTable::~TzvMemTable() {
   FMemCache.reset();
-  SetCacheTable(nullptr);
+  if (FCacheTable) RemoveFreeNotification(FCacheTable);
+  FCacheTable = nullptr;
 }
 
 void TzvMemTable::SetTableName(const String& Value) {
