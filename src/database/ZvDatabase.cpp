@@ -6,6 +6,7 @@
 
 #include "ChangeTracker.h"
 #include "DBTypes.h"
+#include "DbMemCache.h"
 #include "File.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -30,6 +31,7 @@ TzvDatabase::TzvDatabase(const String& DatabaseName, TzvSession* Session, TCompo
 }
 
 TzvDatabase::~TzvDatabase() {
+  for (TDbMemCache* c : FDbMemCaches) c->DatabaseFreed();
   try {
     Close();
   } catch (const std::exception& e) {

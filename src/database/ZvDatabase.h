@@ -62,6 +62,8 @@ using TzvAuditSink = std::function<void(const TzvAuditEvent& Event)>;
 // Where audit events go; by default a line each in "AUDIT.LOG" of the system folder.
 void SetAuditSink(TzvAuditSink Sink);
 
+class TDbMemCache;
+class TnDbMemTable;
 class TChangeTracker;
 class TzvWordManager;
 class TzvTable;
@@ -195,8 +197,11 @@ class TzvDatabase : public TComponent,
   IzvTrackDatabase* TrackDatabase() override { return this; }
   IzvTableDatabase* TableDatabase() override { return this; }
   bool TranTrace() const override { return FTranTrace; }
-  void UpdateCaches(bool Dirty) override { OnUpdateCaches(Dirty); }
-  void CheckCaches(bool Dirty) override { (void)Dirty; }
+  // The memory caches (ZvDatabase_MemTables.cpp). UpdateCaches refills the dirty caches
+  // and then calls the update-caches event; CheckCaches refills the caches whose tables
+  // reported changes, which after a rollback brings them back to the committed rows.
+  void UpdateCaches(bool Dirty) override;
+  void CheckCaches(bool Dirty) override;
   Cardinal LockLongMSecs() const override;
   bool IsSystemDatabase() const override { return FDatabaseType == dtSystem; }
   IzvWritePermission* CommitPermission() override { return Session(); }
@@ -258,6 +263,11 @@ class TzvDatabase : public TComponent,
   void EnlistWordTable(const String& Name, TzvContext& Context) override;
 
   // The dataset list: every open table dataset of the database.
+  // Refills the caches of exactly these memory tables from their tables, dirty or not.
+  void UpdateCaches(const std::vector<TnDbMemTable*>& Tables);
+  void AddMemCache(TDbMemCache* Cache) { FDbMemCaches.push_back(Cache); }
+  void RemoveMemCache(TDbMemCache* Cache);
+  const std::vector<TDbMemCache*>& MemCaches() const { return FDbMemCaches; }
   void AddDataset(IzvCursorOwner* Dataset) { FDatasets.push_back(Dataset); }
   void RemoveDataset(IzvCursorOwner* Dataset);
 
@@ -289,6 +299,7 @@ class TzvDatabase : public TComponent,
   TLoginType FLoginType = ltUnlogged;
   Integer FDisableTrackCount = 0;
   std::vector<IzvCursorOwner*> FDatasets;
+  std::vector<TDbMemCache*> FDbMemCaches;
   struct TTableTracking {
     SmallInt Heat = 0;
     String TrackName, TrackFields, CodeField;

@@ -2,12 +2,14 @@
 // the temporary numbers that new records got during the transaction (auto-increment values
 // copied from a table's new records). When the outermost commit has written, those become the
 // committed numbers in every row and in a pending edit or insert.
+#include <algorithm>
 #include <memory>
 
+#include "DbMemCache.h"
 #include "LVDataset_Copy.h"
 #include "ZvContext.h"
 #include "ZvDatabase.h"
-#include "nMemTable.h"
+#include "nDbMemTable.h"
 #include "uException.h"
 
 namespace ledgora {
@@ -87,6 +89,40 @@ void TzvDatabase::RefreshMemTables(TzvContext& Context, const std::vector<TCompo
   if (Context.GetState() != zvCommit) return;
   for (TComponent* c : std::vector<TComponent*>(AfterTables))
     if (auto* table = dynamic_cast<TnCustomMemTable*>(c)) RefreshMemTable(Context, table);
+}
+
+// ---- memory caches ----
+// A refill may run user events that free other memory tables, so each pass walks a copy of
+// the list and skips caches that have left it meanwhile.
+namespace {
+
+template <typename Fn>
+void ForEachCache(const std::vector<TDbMemCache*>& Caches, Fn&& Action) {
+  const std::vector<TDbMemCache*> all(Caches);
+  for (TDbMemCache* c : all)
+    if (std::find(Caches.begin(), Caches.end(), c) != Caches.end()) Action(c);
+}
+
+}  // namespace
+
+void TzvDatabase::UpdateCaches(bool Dirty) {
+  ForEachCache(FDbMemCaches, [](TDbMemCache* c) { c->Update(false); });
+  OnUpdateCaches(Dirty);
+}
+
+void TzvDatabase::CheckCaches(bool Dirty) {
+  (void)Dirty;
+  ForEachCache(FDbMemCaches, [](TDbMemCache* c) { c->Update(false); });
+}
+
+void TzvDatabase::UpdateCaches(const std::vector<TnDbMemTable*>& Tables) {
+  ForEachCache(FDbMemCaches, [&](TDbMemCache* c) {
+    if (std::find(Tables.begin(), Tables.end(), c->MemTable()) != Tables.end()) c->Update(true);
+  });
+}
+
+void TzvDatabase::RemoveMemCache(TDbMemCache* Cache) {
+  FDbMemCaches.erase(std::remove(FDbMemCaches.begin(), FDbMemCaches.end(), Cache), FDbMemCaches.end());
 }
 
 }  // namespace ledgora

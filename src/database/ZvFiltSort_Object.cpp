@@ -2,6 +2,7 @@
 
 #include "ZvFiltSort.h"
 #include "ZvMetaData.h"
+#include "ZvMemTable.h"
 #include "ZvTable.h"
 
 namespace ledgora {
@@ -23,10 +24,16 @@ class TDataSetView : public IzvFiltSortDataSet {
  public:
   explicit TDataSetView(TnDataSet* DataSet) : FDataSet(DataSet) {}
   bool GetZvTableName(String& TableName) const override {
-    const auto* table = dynamic_cast<const TzvCustomTable*>(FDataSet);
-    if (table == nullptr) return false;
-    TableName = table->GetTableName();
-    return true;
+    if (const auto* table = dynamic_cast<const TzvCustomTable*>(FDataSet)) {
+      TableName = table->GetTableName();
+      return true;
+    }
+    // A memory table resolves the aliases of the table whose layout it carries.
+    if (const auto* mem = dynamic_cast<const TzvMemTable*>(FDataSet); mem && !mem->GetTableName().empty()) {
+      TableName = mem->GetTableName();
+      return true;
+    }
+    return false;
   }
 
  private:

@@ -1,12 +1,22 @@
 // TzvMemTable: the layout and the first fill from the cache table.
 #include "ZvMemTable.h"
 
+#include "DbMemCache.h"
 #include "LVDataset_Copy.h"
+#include "SysUtils.h"
+#include "ZvFieldAccess.h"
+#include "ZvFiltSort_Object.h"
 #include "ZvTable.h"
 
 namespace ledgora {
 
-TzvMemTable::~TzvMemTable() { SetCacheTable(nullptr); }
+// An open table may be freed: the cache and the notification go without the closed-table
+// check that SetCacheTable makes.
+TzvMemTable::~TzvMemTable() {
+  FMemCache.reset();
+  if (FCacheTable) RemoveFreeNotification(FCacheTable);
+  FCacheTable = nullptr;
+}
 
 void TzvMemTable::SetTableName(const String& Value) {
   CheckInactive();
@@ -26,7 +36,10 @@ void TzvMemTable::SetCacheTable(TzvCustomTable* Value) {
 
 void TzvMemTable::Notification(TComponent* AComponent, TOperation Operation) {
   TnDbMemTable::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FCacheTable) FCacheTable = nullptr;
+  if (Operation == opRemove && AComponent == FCacheTable) {
+    if (FMemCache) FMemCache->TableFreed();
+    FCacheTable = nullptr;
+  }
 }
 
 bool TzvMemTable::BuildFieldDefs(bool InfoQuery) {
@@ -41,6 +54,18 @@ bool TzvMemTable::BuildFieldDefs(bool InfoQuery) {
   return true;
 }
 
+void TzvMemTable::AddAllFields(bool InfoQuery) {
+  (void)InfoQuery;
+  if (!GetAllFields() || !FCacheTable || Fields().empty()) return;
+  FCacheTable->Open();
+  for (TField* f : FCacheTable->Fields()) {
+    if (f->GetFieldKind() != fkData || FindField(f->GetFieldName())) continue;
+    TField* added = CloneField(f, this);
+    added->SetVisible(false);
+    added->SetRequired(false);
+  }
+}
+
 void TzvMemTable::DoAfterOpen() {
   if (FCacheTable) {
     FCacheTable->Open();
@@ -48,8 +73,23 @@ void TzvMemTable::DoAfterOpen() {
     InitFieldMaps(FCacheTable, this, sourceFields, destFields);
     CopyRecords(FCacheTable, this, sourceFields, destFields);
     First();
+    FMemCache = std::make_unique<TDbMemCache>(FCacheTable, this, FCacheTable->GetDatabase());
   }
   TnDbMemTable::DoAfterOpen();
+}
+
+void TzvMemTable::CheckFieldAccess() {
+  CheckActive();
+  if (!FTableName.empty()) ApplyFieldAccess(this, FTableName, false);
+}
+
+bool TzvMemTable::IsSystem() const { return UpperCase(FTableName).starts_with(u"SY"); }
+
+TFiltSort* TzvMemTable::NewFiltSort() { return new TzvFiltSort(nullptr); }
+
+void TzvMemTable::DoBeforeClose() {
+  FMemCache.reset();
+  TnDbMemTable::DoBeforeClose();
 }
 
 }  // namespace ledgora

@@ -8,6 +8,7 @@
 #include "ZvCursor.h"
 #include "ZvDatabase.h"
 #include "ZvField.h"
+#include "ZvFieldAccess.h"
 #include "ZvFiltSort_Object.h"
 #include "ZvFieldDefs.h"
 #include "ZvIndexDef.h"
@@ -597,30 +598,7 @@ bool TzvCustomTable::OnRebuild() {
 
 void TzvCustomTable::CheckFieldAccess() {
   CheckActive();
-  TzvSecurityAccessList& list = MetaManager().SecurityAccess;
-  Integer i;
-  if (!list.TzvMetaList<TzvSecurityAccessItem>::Find(FTableName, i, true)) return;
-  auto apply = [this](const String& Name, bool Read, bool Write) {
-    TField* f = FindField(Name);
-    if (f == nullptr) return false;
-    if (!Read) {
-      if (auto* nf = dynamic_cast<TnField*>(f)) nf->SetUnViewable(true);
-      f->SetVisible(false);
-    }
-    if (!Write) f->SetReadOnly(true);
-    return true;
-  };
-  for (; i < list.Count(); ++i) {
-    const TzvSecurityAccessItem* e = list.SortedItem(i);
-    if (!SameText(e->FTableName, FTableName)) break;
-    if (e->FFieldName.empty()) continue;
-    const bool read = e->ReadAccess(), write = e->WriteAccess();
-    if (!apply(e->FFieldName, read, write) && e->FFieldKind == sfkData)
-      throw EDatabaseError(u"Unknown field %s in table %s security access definition", {e->FFieldName, FTableName});
-    const String& name = e->FFieldName;
-    const bool twin = name.size() >= 2 && SameText(name.substr(name.size() - 2), u"Bs");
-    if (!twin) apply(name + u"Bs", read, write);
-  }
+  ApplyFieldAccess(this, FTableName, true);
 }
 
 // ---- TzvTable ----

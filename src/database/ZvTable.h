@@ -27,6 +27,7 @@
 
 namespace ledgora {
 
+class TDbMemCache;
 class TnBits;
 class TzvCursor;
 class TzvDatabase;
@@ -145,6 +146,11 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   // matched pair of different types.
   void CopyCustomFieldsTo(TzvCustomTable* Dest);
 
+  // ---- memory cache ----
+  // The memory cache that hears this table's record events (nil: none).
+  void SetMemCache(TDbMemCache* Value) { FMemCache = Value; }
+  TDbMemCache* GetMemCache() const { return FMemCache; }
+
   // ---- word index ----
   // The table's word destination for Manager, nil when the table does not feed it.
   TzvWordDest* WordDest(IzvWordManager* Manager);
@@ -179,6 +185,8 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   void DataEvent(TDataEvent Event, intptr_t Info) override { TnIndexDataSet::DataEvent(Event, Info); }
   void CaptureCursor(TzvContext& Context, bool Locks, bool CommitAware) override;
   void Cancel() override;
+  bool KeepsMemCache() const override { return FMemCache != nullptr; }
+  void CacheEvent(TzvDataEvent Event, Integer RecNo, const Byte* Buffer) override;
   // IzvCommitOwner: a record added in the transaction got its committed number.
   void FixupRecNo(Integer OldRecNo, Integer NewRecNo) override;
 
@@ -262,6 +270,7 @@ class TzvCustomTable : public TnIndexDataSet, public IzvCursorOwner, public IzvC
   TRecordBuffer FScanRow = nullptr;    // the record shown to the fields under dsFilter
   std::vector<TField*> FDefaultFields;  // made at open, freed at close
   TzvCustomTable* FCloneTable = nullptr;
+  TDbMemCache* FMemCache = nullptr;
   Integer FRecordBytes = 0;  // the cursor's record buffer size
   Integer FKeyBytes = 0;     // the table's longest key
   std::unique_ptr<TzvWordDests> FWordDests;  // built on first use, dropped at close

@@ -1,6 +1,7 @@
 // TnDbMemTable: the lookup cache filled on demand and the after-commit registration.
 #include "nDbMemTable.h"
 
+#include "DbMemCache.h"
 #include "LVDataset_Copy.h"
 #include "ZvDatabase.h"
 #include "uException.h"
@@ -22,6 +23,10 @@ void TnDbMemTable::SetAfterDatabase(TzvDatabase* Database) {
 void TnDbMemTable::Notification(TComponent* AComponent, TOperation Operation) {
   TnCustomMemTable::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FAfterDatabase) FAfterDatabase = nullptr;
+}
+
+void TnDbMemTable::UpdateCache() {
+  if (TDbMemCache* cache = GetMemCache()) cache->Update(true);
 }
 
 bool TnDbMemTable::CachedLocate(StringView KeyFields, const TKeyValues& KeyValues, TnLocateOptions Options,

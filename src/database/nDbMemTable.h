@@ -9,6 +9,7 @@
 
 namespace ledgora {
 
+class TDbMemCache;
 class TzvDatabase;
 
 class TnDbMemTable : public TnCustomMemTable {
@@ -28,6 +29,12 @@ class TnDbMemTable : public TnCustomMemTable {
   // CachedCheckLocate, then "%s is inactive" when the record found has a set Inactive field.
   void CachedCheckActive(StringView KeyField, TField* Field, TnBaseDataSet* CacheTable, TFieldArray& CacheFields,
                          TFieldArray& MemFields);
+
+  // The cache that keeps this table a copy of a database table; nil when it has none.
+  virtual TDbMemCache* GetMemCache() const { return nullptr; }
+  // Refills the rows from the cache's table, which another process may have changed;
+  // nothing without a cache, or while this table or the source is being edited.
+  void UpdateCache();
 
   // The database whose transaction lists this table after the commit; nil when none.
   TzvDatabase* AfterDatabase() const { return FAfterDatabase; }

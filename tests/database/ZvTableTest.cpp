@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ErrorText.h"
+#include "MemTableFixture.h"
 #include "TableFixture.h"
 #include "ZvCursor.h"
 #include "ZvFileFormat.h"
@@ -10,6 +11,7 @@
 #include "ZvFieldDefs.h"
 #include "ZvFiltSort_Object.h"
 #include "ZvIndexDef.h"
+#include "ZvMemTable.h"
 #include "ZvMetaData.h"
 #include "uPermissions.h"
 #include "nDateFields.h"
@@ -413,6 +415,22 @@ TEST_F(Tables, FieldAccessFollowsTheUsersPermissions) {
   }
   auto bad = Co().Table(u"Code", u"ZSECBAD");
   EXPECT_EQ(ErrorText([&] { bad->CheckFieldAccess(); }), "Unknown field Ghost in table ZSECBAD security access definition");
+
+  // A memory table that carries the layout: the rules of the fields it declares; a rule for a
+  // field it lacks is skipped. Without a table name nothing applies.
+  if (!access.Find(u"ZSECBAD", u"Cost")) access.Add(u"ZSECBAD", u"Cost", u"SecretCosts", String());
+  for (const char16_t* name : {u"ZSECBAD", u""}) {
+    TzvMemTable mem(nullptr);
+    AddMemField<TnFloatField>(mem, u"Cost");
+    AddMemField<TnStringField>(mem, u"Open", 20);
+    mem.SetTableName(name);
+    mem.Open();
+    mem.CheckFieldAccess();
+    const bool named = *name != 0;
+    EXPECT_EQ(mem.FieldByName(u"Cost")->GetVisible(), !named);
+    EXPECT_EQ(mem.FieldByName(u"Cost")->GetReadOnly(), named);
+    EXPECT_FALSE(mem.FieldByName(u"Open")->GetReadOnly());
+  }
   SetCompanyPermissionHooks(TPermissionHooks());
 }
 
