@@ -71,7 +71,7 @@ class TnBaseDataSet : public TDataSet {
   bool GetIgnoreReadOnly() const { return FIgnoreReadOnly; }
   void SetIgnoreReadOnly(bool Value) { FIgnoreReadOnly = Value; }
   bool GetAutoOpen() const { return FAutoOpen; }
-  void SetAutoOpen(bool Value) { FAutoOpen = Value; }
+  virtual void SetAutoOpen(bool Value) { FAutoOpen = Value; }
   bool GetPosting() const { return FPosting; }
   bool GetInCalcFields() const { return FInCalcFields; }
 

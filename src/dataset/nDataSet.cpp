@@ -61,4 +61,12 @@ bool TnDataSet::GotoCurrent(TDataSet* DataSet) {
   return true;
 }
 
+void TnDataSet::SetAutoOpen(bool Value) {
+  if (Value == GetAutoOpen()) return;
+  TnBaseDataSet::SetAutoOpen(Value);
+  DataEvent(dePropertyChange, 0);
+}
+
+TnDataSet* TnDataSet::CreateCloneTable(TComponent*, bool) { throw EAbstractError(); }
+
 }  // namespace ledgora

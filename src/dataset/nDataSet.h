@@ -43,6 +43,16 @@ class TnDataSet : public TnBaseDataSet {
   // The real field name of a field alias of this dataset's table; empty when Name is none.
   // Tables ask the dictionary's aliases.
   virtual String FindFieldNameByAliasName(const String&) { return String(); }
+  // A change is announced to the links as dePropertyChange; tables first work out what
+  // opening needs.
+  void SetAutoOpen(bool Value) override;
+  // A new dataset over the same data with this one's fields and settings, opened unless
+  // DontOpen. Only datasets that share their storage can clone; here it is an abstract call.
+  virtual TnDataSet* CreateCloneTable(TComponent* AOwner, bool DontOpen);
+  // Loads the domain definition of Field; datasets over the dictionary do, others need not.
+  virtual void LoadFieldDomain(TField*) {}
+  // Applies field security (read and write access); datasets without security have none.
+  virtual void CheckFieldAccess() {}
 
   bool GetDisableDomains() const override { return FDisableDomains; }
   void SetDisableDomains(bool Value) { FDisableDomains = Value; }
@@ -81,8 +91,8 @@ class TnDataSet : public TnBaseDataSet {
   void CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef);
   // Reports a text field whose data type differs from Other's.
   void CheckStringFieldType(TField* Field, TField* Other);
-  // Points the companion fields of domain fields (currency code, period id) at this
-  // dataset's fields of those names. Run when the dataset opens.
+  // Points the companion fields of domain fields (currency code, unit of measure, tax regime,
+  // period id) at this dataset's fields of those names. Run when the dataset opens.
   virtual void FixupFieldRelationships();
   bool GetAllFields() const { return FAllFields; }
   void SetAllFields(bool Value);

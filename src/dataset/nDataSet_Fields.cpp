@@ -2,6 +2,7 @@
 // companion-field fix-up, sign flipping and the read-only states that follow the record.
 // Synchronisation and record operations are in nDataSet_Records.cpp, cursor moves in
 // nDataSet_Moves.cpp.
+#include "DomainFields.h"
 #include "LVDataset.h"
 #include "SysUtils.h"
 #include "nBinaryFields.h"
@@ -153,14 +154,49 @@ void TnDataSet::CheckStringFieldType(TField* Field, TField* Other) {
                     {Other->GetFieldName(), word(Other), Field->GetFieldName(), word(Field)}, this);
 }
 
+namespace {
+
+// This dataset's field called Name when it is of class T; null otherwise.
+template <class T>
+T* OwnCompanion(TDataSet* DataSet, const String& Name) {
+  return Name.empty() ? nullptr : dynamic_cast<T*>(DataSet->FindField(Name));
+}
+
+// Re-points one companion reference. An unset reference is found by its stored name; a set
+// one is moved when it belongs to a dataset Stale() names. No match leaves it as it was.
+template <class T, class TField_, class Get, class Set, class Stale>
+void FixCompanion(TDataSet* DataSet, TField_* Field, const String& StoredName, Get get, Set set, Stale stale) {
+  TnField* current = (Field->*get)();
+  T* own = nullptr;
+  if (!current)
+    own = OwnCompanion<T>(DataSet, StoredName);
+  else if (stale(current->GetDataSet()))
+    own = OwnCompanion<T>(DataSet, current->GetFieldName());
+  if (own) (Field->*set)(own);
+}
+
+}  // namespace
+
 void TnDataSet::FixupFieldRelationships() {
+  TnDataSet* source = ClonedFrom();
+  auto other = [this](TDataSet* D) { return D != this; };
+  auto fromSource = [source](TDataSet* D) { return source && D == source; };
   for (TField* field : Fields()) {
-    auto* money = dynamic_cast<TnCurrencyField*>(field);
-    if (!money) continue;
-    TnStringField* code = money->GetCurrCodeField();
-    // A field cloned or streamed from another dataset still names that dataset's code field.
-    if (code && code->GetDataSet() != this)
-      if (auto* own = dynamic_cast<TnStringField*>(FindField(code->GetFieldName()))) money->SetCurrCodeField(own);
+    if (auto* money = dynamic_cast<TnCurrencyField*>(field)) {
+      // A field cloned or streamed from another dataset still names that dataset's code field.
+      TnStringField* code = money->GetCurrCodeField();
+      if (code && other(code->GetDataSet()))
+        if (auto* own = OwnCompanion<TnStringField>(this, code->GetFieldName())) money->SetCurrCodeField(own);
+    } else if (auto* uom = dynamic_cast<TnUOMField*>(field)) {
+      FixCompanion<TnStringField>(this, uom, uom->GetUOMCodeFieldName(), &TnUOMField::GetUOMCodeField,
+                                  &TnUOMField::SetUOMCodeField, fromSource);
+    } else if (auto* tax = dynamic_cast<TnTaxNameField*>(field)) {
+      FixCompanion<TnStringField>(this, tax, tax->GetRegimeCodeFieldName(), &TnTaxNameField::GetRegimeCodeField,
+                                  &TnTaxNameField::SetRegimeCodeField, fromSource);
+    } else if (auto* date = dynamic_cast<TnDateField*>(field)) {
+      FixCompanion<TnPeriodIDField>(this, date, date->GetPeriodIDFieldName(), &TnDateField::GetPeriodIDField,
+                                    &TnDateField::SetPeriodIDField, other);
+    }
   }
 }
 

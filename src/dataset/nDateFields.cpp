@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DateTime.h"
+#include "DomainFields.h"
 #include "Format.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -135,6 +136,10 @@ TnDateTimeField::TnDateTimeField(TComponent* AOwner) : TnField(AOwner) {
 }
 
 TnDateField::TnDateField(TComponent* AOwner) : TnDateTimeField(AOwner) { SetDataType(ftDate); }
+
+void TnDateField::SetPeriodIDField(TnField* Value) {
+  if (!Value || dynamic_cast<TnPeriodIDField*>(Value)) SetRelatedField(Value);
+}
 
 TnTimeField::TnTimeField(TComponent* AOwner) : TnDateTimeField(AOwner) { SetDataType(ftTime); }
 

@@ -89,6 +89,15 @@ class TnDateField : public TnDateTimeField {
   const char16_t* ClassName() const override { return ClassNameStatic(); }
   Integer DataSizeOf() const override { return 4; }
   String GetControlClassName() const override { return u"TnDBCalEdit"; }
+  // The period-id field of the same record that follows this date; only a period-id field
+  // (or none) is taken, anything else is ignored.
+  TnField* GetPeriodIDField() const { return GetRelatedField(); }
+  void SetPeriodIDField(TnField* Value);
+  const String& GetPeriodIDFieldName() const { return FPeriodIDFieldName; }
+  void SetPeriodIDFieldName(const String& Value) { FPeriodIDFieldName = Value; }
+
+ private:
+  String FPeriodIDFieldName;
 };
 
 class TnTimeField : public TnDateTimeField {

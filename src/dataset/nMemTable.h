@@ -71,7 +71,7 @@ class TnCustomMemTable : public TnIndexDataSet, public IExtendedDataSet {
   void SetCloneTable(TnCustomMemTable* Value);
   bool GetCloneIsPersistent() const { return FCloneIsPersistent; }
   void SetCloneIsPersistent(bool Value) { FCloneIsPersistent = Value; }
-  TnCustomMemTable* CreateCloneTable(TComponent* AOwner, bool DontOpen);
+  TnCustomMemTable* CreateCloneTable(TComponent* AOwner, bool DontOpen) override;
   TnCustomMemTable* ClonedFrom() const override { return FCloneTable; }
   bool IsCurrent(TDataSet* DataSet);
   bool GotoCurrent(TDataSet* DataSet) override;
